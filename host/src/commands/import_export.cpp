@@ -1,0 +1,7 @@
+#include "commands/registry.hpp"
+
+namespace quorvel::commands {
+
+void register_import_export(ipc::Dispatcher& /*dispatcher*/) {}
+
+}  // namespace quorvel::commands

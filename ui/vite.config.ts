@@ -1,0 +1,24 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+
+// The build output is embedded into the desktop executable, so it must not need
+// inline scripts: the window's content security policy can then stay strict.
+export default defineConfig({
+  plugins: [react()],
+  base: './',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 2000,
+  },
+  server: { port: 5174, strictPort: true, host: '127.0.0.1' },
+  test: {
+    include: ['{shell,data,editor,mindmap,flow,ai,presentation,cloud}/**/*.test.{ts,tsx}'],
+    environment: 'node',
+    setupFiles: [],
+    testTimeout: 20000,
+  },
+});
