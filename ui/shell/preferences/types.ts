@@ -1,0 +1,72 @@
+export type ThemeChoice = 'light' | 'dark' | 'system';
+export type ResolvedTheme = 'light' | 'dark';
+export type FontSize = 'small' | 'medium' | 'large';
+export type UiFontId = 'inter' | 'jetbrains-mono' | 'space-grotesk' | 'system';
+export type EditorFontId = 'jetbrains-mono' | 'fira-code' | 'cascadia-code';
+export type BorderRadiusId = 'sharp' | 'moderate' | 'soft';
+export type WorkspaceViewMode = 'grid' | 'list';
+
+/** The persisted user preferences; every field is kept under "kavrinel-user-preferences". */
+export interface UserPreferences {
+  theme: ThemeChoice;
+  fontSize: FontSize;
+  toolbarStyle: string;
+  palette: string;
+  uiFont: string;
+  editorFont: string;
+  borderRadius: string;
+  showActionBar: boolean;
+  showFormattingToolbar: boolean;
+  showSideToolbar: boolean;
+  freezeActionBar: boolean;
+  freezeFormattingToolbar: boolean;
+  showLineNumbers: boolean;
+  lineNumberStyle: string;
+  autoSave: boolean;
+  autoSaveInterval: number;
+  spellCheck: boolean;
+  autoComplete: boolean;
+  mdColorTheme: string;
+  defaultViewMode: string;
+  scrollSyncMode: string;
+  workspaceViewMode: WorkspaceViewMode;
+  aiProvider: string;
+  aiHints: boolean;
+  openaiApiKey: string;
+  anthropicApiKey: string;
+  googleApiKey: string;
+  defaultModel: string;
+}
+
+export const DEFAULT_PREFERENCES: Readonly<UserPreferences> = Object.freeze({
+  theme: 'system',
+  fontSize: 'medium',
+  toolbarStyle: 'fixed',
+  palette: 'original',
+  uiFont: 'inter',
+  editorFont: 'jetbrains-mono',
+  borderRadius: 'moderate',
+  showActionBar: true,
+  showFormattingToolbar: true,
+  showSideToolbar: true,
+  freezeActionBar: true,
+  freezeFormattingToolbar: true,
+  showLineNumbers: false,
+  lineNumberStyle: 'absolute',
+  autoSave: true,
+  autoSaveInterval: 30,
+  spellCheck: true,
+  autoComplete: true,
+  mdColorTheme: 'default',
+  defaultViewMode: 'wysiwyg',
+  scrollSyncMode: 'ratio',
+  workspaceViewMode: 'grid',
+  aiProvider: 'none',
+  aiHints: true,
+  openaiApiKey: '',
+  anthropicApiKey: '',
+  googleApiKey: '',
+  defaultModel: 'gpt-4',
+} satisfies UserPreferences);
+
+export const PREFERENCE_FIELDS = Object.keys(DEFAULT_PREFERENCES) as (keyof UserPreferences)[];
