@@ -1,0 +1,185 @@
+import 'fake-indexeddb/auto';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { IndexeddbPersistence } from 'y-indexeddb';
+import * as Y from 'yjs';
+import { COMPACTION_THRESHOLD, DocumentPersistence, readStoredUpdates } from './persistence';
+
+let counter = 0;
+const freshName = () => `kavrinel-test-${Date.now()}-${counter++}`;
+const open: DocumentPersistence[] = [];
+
+function persist(name: string, doc = new Y.Doc(), options = {}): DocumentPersistence {
+  const persistence = new DocumentPersistence(name, doc, options);
+  open.push(persistence);
+  return persistence;
+}
+
+async function reopen(name: string): Promise<Y.Doc> {
+  const doc = new Y.Doc();
+  const persistence = persist(name, doc);
+  await persistence.whenSynced;
+  return doc;
+}
+
+function typeInto(doc: Y.Doc, text: string): void {
+  const ytext = doc.getText('body');
+  for (const char of text) ytext.insert(ytext.length, char);
+}
+
+afterEach(async () => {
+  await Promise.all(open.splice(0).map((p) => p.destroy()));
+  vi.restoreAllMocks();
+});
+
+describe('DocumentPersistence', () => {
+  it('stores every change as its own row without waiting for a timer', async () => {
+    const name = freshName();
+    const doc = new Y.Doc();
+    const persistence = persist(name, doc);
+    await persistence.whenSynced;
+    typeInto(doc, 'abc');
+    await persistence.whenPersisted();
+    // One row for the state appended when opening, one per keystroke.
+    expect(await readStoredUpdates(name)).toHaveLength(4);
+  });
+
+  it('reopens to exactly what was written, including edits made before the database opened', async () => {
+    const name = freshName();
+    const doc = new Y.Doc();
+    const persistence = persist(name, doc);
+    typeInto(doc, 'early ');
+    await persistence.whenSynced;
+    typeInto(doc, 'late');
+    const fragment = doc.getXmlFragment('content');
+    const paragraph = new Y.XmlElement('paragraph');
+    paragraph.insert(0, [new Y.XmlText('hello')]);
+    fragment.insert(0, [paragraph]);
+    doc.getMap('assets').set('a', 1);
+    await persistence.whenPersisted();
+    await persistence.destroy();
+
+    const copy = await reopen(name);
+    expect(copy.getText('body').toString()).toBe('early late');
+    expect(copy.getXmlFragment('content').toString()).toBe('<paragraph>hello</paragraph>');
+    expect(copy.getMap('assets').toJSON()).toEqual({ a: 1 });
+    expect(Y.encodeStateVector(copy)).toEqual(Y.encodeStateVector(doc));
+  });
+
+  it('loads many stored rows when no compaction ran', async () => {
+    const name = freshName();
+    const doc = new Y.Doc();
+    const persistence = persist(name, doc, { compactionThreshold: 10_000 });
+    await persistence.whenSynced;
+    const text = 'x'.repeat(350) + 'y'.repeat(350);
+    typeInto(doc, text);
+    await persistence.whenPersisted();
+    await persistence.destroy();
+    expect((await readStoredUpdates(name)).length).toBe(701);
+    expect((await reopen(name)).getText('body').toString()).toBe(text);
+  });
+
+  it(`compacts at ${COMPACTION_THRESHOLD} stored rows and keeps the exact content`, async () => {
+    const name = freshName();
+    const doc = new Y.Doc();
+    const persistence = persist(name, doc, { compactionDelayMs: 20 });
+    await persistence.whenSynced;
+    const compacted = new Promise((resolve) => persistence.once('compacted', resolve));
+    const text = Array.from({ length: 600 }, (_, i) => String.fromCharCode(97 + (i % 26))).join('');
+    typeInto(doc, text);
+    doc.getText('body').delete(10, 5);
+    const expected = doc.getText('body').toString();
+    await compacted;
+    await persistence.whenPersisted();
+    const rows = await readStoredUpdates(name);
+    expect(rows).toHaveLength(1);
+    await persistence.destroy();
+
+    const copy = await reopen(name);
+    expect(copy.getText('body').toString()).toBe(expected);
+    expect(Y.encodeStateAsUpdate(copy)).toEqual(Y.encodeStateAsUpdate(doc));
+  });
+
+  it('does not compact below the threshold', async () => {
+    const name = freshName();
+    const doc = new Y.Doc();
+    const persistence = persist(name, doc, { compactionDelayMs: 5 });
+    await persistence.whenSynced;
+    const compact = vi.spyOn(persistence, 'compact');
+    typeInto(doc, 'z'.repeat(COMPACTION_THRESHOLD - 2)); // 1 opening row + 498 = 499
+    await persistence.whenPersisted();
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    expect(compact).not.toHaveBeenCalled();
+    expect(await readStoredUpdates(name)).toHaveLength(COMPACTION_THRESHOLD - 1);
+  });
+
+  it('keeps every old row when the compaction transaction fails', async () => {
+    const name = freshName();
+    const doc = new Y.Doc();
+    const persistence = persist(name, doc, { compactionThreshold: 10_000 });
+    await persistence.whenSynced;
+    typeInto(doc, 'survives');
+    await persistence.whenPersisted();
+    const before = await readStoredUpdates(name);
+
+    // Fail after the compacted row was added and the old rows were deleted:
+    // the transaction must roll back as a whole.
+    const store = Object.getPrototypeOf(persistence.db!.transaction(['updates']).objectStore('updates'));
+    const originalDelete = store.delete;
+    vi.spyOn(store, 'delete').mockImplementation(function (this: IDBObjectStore, key: IDBValidKey | IDBKeyRange) {
+      const request = originalDelete.call(this, key);
+      this.transaction.abort();
+      return request;
+    });
+    const errors: unknown[] = [];
+    persistence.on('error', (e) => errors.push(e));
+    await persistence.compact();
+    vi.restoreAllMocks();
+
+    expect(errors).toHaveLength(1);
+    expect(await readStoredUpdates(name)).toEqual(before);
+    await persistence.destroy();
+    expect((await reopen(name)).getText('body').toString()).toBe('survives');
+  });
+
+  it('includes rows another connection appended when compacting', async () => {
+    const name = freshName();
+    const first = new Y.Doc();
+    const a = persist(name, first, { compactionThreshold: 10_000 });
+    await a.whenSynced;
+    typeInto(first, 'one ');
+    await a.whenPersisted();
+
+    const second = new Y.Doc();
+    const b = persist(name, second, { compactionThreshold: 10_000 });
+    await b.whenSynced;
+    second.getText('other').insert(0, 'two');
+    await b.whenPersisted();
+
+    await a.compact();
+    expect(first.getText('other').toString()).toBe('two');
+    expect(await readStoredUpdates(name)).toHaveLength(1);
+    await a.destroy();
+    await b.destroy();
+    const copy = await reopen(name);
+    expect(copy.getText('body').toString()).toBe('one ');
+    expect(copy.getText('other').toString()).toBe('two');
+  });
+
+  it('writes the layout y-indexeddb reads', async () => {
+    const name = freshName();
+    const doc = new Y.Doc();
+    const persistence = persist(name, doc);
+    await persistence.whenSynced;
+    typeInto(doc, 'shared layout');
+    await persistence.set('k', 'v');
+    await persistence.whenPersisted();
+    await persistence.destroy();
+
+    const theirs = new Y.Doc();
+    const provider = new IndexeddbPersistence(name, theirs);
+    await provider.whenSynced;
+    expect(theirs.getText('body').toString()).toBe('shared layout');
+    expect(await provider.get('k')).toBe('v');
+    await provider.destroy();
+  });
+});

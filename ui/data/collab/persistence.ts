@@ -1,0 +1,335 @@
+import * as Y from 'yjs';
+
+// Local persistence of one collaborative document, byte-compatible with
+// y-indexeddb's layout: a database holding an "updates" store (auto-increment
+// keys, values are Yjs v1 updates) and a "custom" key/value store.
+//
+// Written here rather than taken from y-indexeddb for three guarantees that
+// library does not give:
+// - every local change is its own IndexedDB transaction, issued at once, and
+//   `whenPersisted()` tells when all of them have committed;
+// - compaction reads the rows it replaces, writes the full state and deletes
+//   those rows in ONE readwrite transaction, so a crash at any point leaves
+//   either the old rows or the compacted row, never neither;
+// - stored updates are applied in bounded batches, never one huge transaction.
+
+export const UPDATES_STORE = 'updates';
+export const CUSTOM_STORE = 'custom';
+
+/** Row count at which the store is compacted into one full-state update. */
+export const COMPACTION_THRESHOLD = 500;
+/** Quiet time after the latest append before a due compaction runs. */
+export const COMPACTION_DELAY_MS = 1000;
+/** Stored updates applied per Yjs transaction while loading. */
+export const LOAD_BATCH_SIZE = 100;
+
+export const DATABASE_PREFIX = 'kavrinel-';
+
+export function documentDatabaseName(bareId: string): string {
+  return DATABASE_PREFIX + bareId;
+}
+
+type Listener = (...args: unknown[]) => void;
+
+export interface DocumentPersistenceOptions {
+  indexedDB?: IDBFactory;
+  compactionThreshold?: number;
+  compactionDelayMs?: number;
+}
+
+function requestPromise<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+function transactionDone(tx: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error ?? new Error('IndexedDB transaction failed'));
+    tx.onabort = () => reject(tx.error ?? new Error('IndexedDB transaction aborted'));
+  });
+}
+
+export function openDocumentDatabase(name: string, factory: IDBFactory): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const request = factory.open(name);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(UPDATES_STORE)) db.createObjectStore(UPDATES_STORE, { autoIncrement: true });
+      if (!db.objectStoreNames.contains(CUSTOM_STORE)) db.createObjectStore(CUSTOM_STORE);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+    request.onblocked = () => reject(new Error(`IndexedDB database ${name} is blocked`));
+  });
+}
+
+export function deleteDocumentDatabase(name: string, factory: IDBFactory = globalThis.indexedDB): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const request = factory.deleteDatabase(name);
+    request.onsuccess = () => resolve();
+    request.onerror = () => reject(request.error);
+    // A connection elsewhere (another tab) delays deletion until it closes;
+    // the request still completes then, so keep waiting.
+  });
+}
+
+function applyInBatches(doc: Y.Doc, updates: Uint8Array[], origin: unknown): void {
+  for (let start = 0; start < updates.length; start += LOAD_BATCH_SIZE) {
+    const batch = updates.slice(start, start + LOAD_BATCH_SIZE);
+    Y.transact(doc, () => {
+      for (const update of batch) Y.applyUpdate(doc, update);
+    }, origin, false);
+  }
+}
+
+/**
+ * Persists one Y.Doc in its own IndexedDB database. Emits "synced" once the
+ * stored updates are applied, "compacted" after a compaction has committed and
+ * "error" for storage failures; the in-memory document stays usable either way.
+ */
+export class DocumentPersistence {
+  readonly name: string;
+  readonly doc: Y.Doc;
+  synced = false;
+  db: IDBDatabase | null = null;
+  readonly whenSynced: Promise<DocumentPersistence>;
+
+  private readonly factory: IDBFactory;
+  private readonly threshold: number;
+  private readonly compactionDelay: number;
+  private readonly listeners = new Map<string, Set<Listener>>();
+  private readonly pending = new Set<Promise<void>>();
+  private destroyed = false;
+  /** First key not yet read into the document. */
+  private nextKey = 0;
+  /** Rows believed to be in the store. */
+  private rowCount = 0;
+  private compactionTimer: ReturnType<typeof setTimeout> | null = null;
+  private compacting: Promise<void> | null = null;
+  private readonly opened: Promise<IDBDatabase | null>;
+
+  constructor(name: string, doc: Y.Doc, options: DocumentPersistenceOptions = {}) {
+    this.name = name;
+    this.doc = doc;
+    this.factory = options.indexedDB ?? globalThis.indexedDB;
+    this.threshold = options.compactionThreshold ?? COMPACTION_THRESHOLD;
+    this.compactionDelay = options.compactionDelayMs ?? COMPACTION_DELAY_MS;
+    this.whenSynced = new Promise((resolve) => this.once('synced', () => resolve(this)));
+    doc.on('update', this.storeUpdate);
+    doc.on('destroy', this.destroy);
+    this.opened = this.open();
+  }
+
+  on(event: string, listener: Listener): void {
+    let set = this.listeners.get(event);
+    if (!set) this.listeners.set(event, (set = new Set()));
+    set.add(listener);
+  }
+
+  off(event: string, listener: Listener): void {
+    this.listeners.get(event)?.delete(listener);
+  }
+
+  once(event: string, listener: Listener): void {
+    const wrapped: Listener = (...args) => {
+      this.off(event, wrapped);
+      listener(...args);
+    };
+    this.on(event, wrapped);
+  }
+
+  private emit(event: string, ...args: unknown[]): void {
+    for (const listener of [...(this.listeners.get(event) ?? [])]) listener(...args);
+  }
+
+  private fail(error: unknown): void {
+    if (this.listeners.get('error')?.size) this.emit('error', error);
+    else console.error(`❌ [YjsPersistence] ${this.name}:`, error);
+  }
+
+  private track(done: Promise<void>): void {
+    const tracked = done.catch((error) => this.fail(error)).finally(() => this.pending.delete(tracked));
+    this.pending.add(tracked);
+  }
+
+  private async open(): Promise<IDBDatabase | null> {
+    try {
+      const db = await openDocumentDatabase(this.name, this.factory);
+      if (this.destroyed) {
+        db.close();
+        return null;
+      }
+      this.db = db;
+      db.onversionchange = () => {
+        // Someone is deleting this database: let them, and stop writing.
+        db.close();
+        this.db = null;
+      };
+      this.loadStoredUpdates(db);
+      return db;
+    } catch (error) {
+      this.fail(error);
+      return null;
+    }
+  }
+
+  // One transaction: read every stored row, append the in-memory state (which
+  // covers edits made before the database opened), then apply what was read.
+  private loadStoredUpdates(db: IDBDatabase): void {
+    const tx = db.transaction([UPDATES_STORE], 'readwrite');
+    const store = tx.objectStore(UPDATES_STORE);
+    const valuesRequest = store.getAll();
+    const keysRequest = store.getAllKeys();
+    let stored: Uint8Array[] = [];
+    let lastKey = 0;
+    keysRequest.onsuccess = () => {
+      stored = (valuesRequest.result as Uint8Array[]).map((value) => new Uint8Array(value));
+      const keys = keysRequest.result as number[];
+      lastKey = keys.length ? keys[keys.length - 1] : 0;
+      const addRequest = store.add(Y.encodeStateAsUpdate(this.doc));
+      addRequest.onsuccess = () => {
+        lastKey = addRequest.result as number;
+      };
+      this.rowCount = keys.length + 1;
+    };
+    const done = transactionDone(tx).then(() => {
+      if (this.destroyed) return;
+      this.nextKey = lastKey + 1;
+      applyInBatches(this.doc, stored, this);
+      this.synced = true;
+      this.emit('synced', this);
+      this.scheduleCompactionIfDue();
+    });
+    this.track(done);
+  }
+
+  private readonly storeUpdate = (update: Uint8Array, origin: unknown): void => {
+    if (origin === this || this.destroyed) return;
+    const db = this.db;
+    // Before the database is open nothing is lost: the initial append writes
+    // the whole in-memory state, including this change.
+    if (!db) return;
+    let tx: IDBTransaction;
+    try {
+      tx = db.transaction([UPDATES_STORE], 'readwrite');
+    } catch (error) {
+      this.fail(error);
+      return;
+    }
+    tx.objectStore(UPDATES_STORE).add(update);
+    this.rowCount += 1;
+    this.track(transactionDone(tx));
+    this.scheduleCompactionIfDue();
+  };
+
+  private scheduleCompactionIfDue(): void {
+    if (this.rowCount < this.threshold || this.destroyed) return;
+    if (this.compactionTimer !== null) clearTimeout(this.compactionTimer);
+    this.compactionTimer = setTimeout(() => {
+      this.compactionTimer = null;
+      void this.compact();
+    }, this.compactionDelay);
+  }
+
+  /**
+   * Replaces every stored row with one full-state update. Rows another tab
+   * appended since loading are read and applied first, inside the same
+   * transaction, so the written state covers everything that gets deleted.
+   */
+  compact(): Promise<void> {
+    if (this.compacting) return this.compacting;
+    const db = this.db;
+    if (!db || !this.synced || this.destroyed) return Promise.resolve();
+    const rowsAtStart = this.rowCount;
+    const run = new Promise<void>((resolve, reject) => {
+      const tx = db.transaction([UPDATES_STORE], 'readwrite');
+      const store = tx.objectStore(UPDATES_STORE);
+      const range = IDBKeyRange.lowerBound(this.nextKey);
+      const newer = store.getAll(range);
+      newer.onsuccess = () => {
+        const rows = (newer.result as Uint8Array[]).map((value) => new Uint8Array(value));
+        applyInBatches(this.doc, rows, this);
+        const add = store.add(Y.encodeStateAsUpdate(this.doc));
+        add.onsuccess = () => {
+          const key = add.result as number;
+          store.delete(IDBKeyRange.upperBound(key, true));
+          tx.oncomplete = () => {
+            this.nextKey = key + 1;
+            // Appends issued while compacting were queued behind it and survive.
+            this.rowCount = 1 + Math.max(0, this.rowCount - rowsAtStart);
+            resolve();
+            this.emit('compacted', this);
+          };
+        };
+      };
+      tx.onerror = () => reject(tx.error ?? new Error('compaction failed'));
+      tx.onabort = () => reject(tx.error ?? new Error('compaction aborted'));
+    });
+    const finished = run.finally(() => {
+      this.compacting = null;
+    });
+    this.compacting = finished;
+    this.track(finished);
+    return finished.catch(() => undefined);
+  }
+
+  /** Resolves once every write issued so far has committed (or failed). */
+  async whenPersisted(): Promise<void> {
+    await this.opened;
+    while (this.pending.size) await Promise.all([...this.pending]);
+  }
+
+  /** Number of rows this connection believes the store holds. */
+  get storedUpdateCount(): number {
+    return this.rowCount;
+  }
+
+  // Closing the connection lets already issued transactions commit; nothing
+  // written before this call is dropped.
+  readonly destroy = (): Promise<void> => {
+    if (this.destroyed) return this.opened.then(() => undefined);
+    this.destroyed = true;
+    if (this.compactionTimer !== null) clearTimeout(this.compactionTimer);
+    this.compactionTimer = null;
+    this.doc.off('update', this.storeUpdate);
+    this.doc.off('destroy', this.destroy);
+    return this.opened.then((db) => {
+      db?.close();
+      this.db = null;
+    });
+  };
+
+  /** Destroys this persistence and deletes its database. */
+  async clearData(): Promise<void> {
+    await this.destroy();
+    await deleteDocumentDatabase(this.name, this.factory);
+  }
+
+  async get(key: IDBValidKey): Promise<unknown> {
+    const db = await this.opened;
+    if (!db) return undefined;
+    return requestPromise(db.transaction([CUSTOM_STORE], 'readonly').objectStore(CUSTOM_STORE).get(key));
+  }
+
+  async set(key: IDBValidKey, value: unknown): Promise<void> {
+    const db = await this.opened;
+    if (!db) return;
+    const tx = db.transaction([CUSTOM_STORE], 'readwrite');
+    tx.objectStore(CUSTOM_STORE).put(value, key);
+    await transactionDone(tx);
+  }
+}
+
+/** Reads every stored update of a document database (diagnostics and tests). */
+export async function readStoredUpdates(name: string, factory: IDBFactory = globalThis.indexedDB): Promise<Uint8Array[]> {
+  const db = await openDocumentDatabase(name, factory);
+  try {
+    const rows = await requestPromise(db.transaction([UPDATES_STORE], 'readonly').objectStore(UPDATES_STORE).getAll());
+    return (rows as Uint8Array[]).map((value) => new Uint8Array(value));
+  } finally {
+    db.close();
+  }
+}
