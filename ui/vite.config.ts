@@ -5,7 +5,9 @@ import react from '@vitejs/plugin-react';
 // inline scripts: the window's content security policy can then stay strict.
 export default defineConfig({
   plugins: [react()],
-  base: './',
+  // Absolute asset paths: the router serves deep paths ("/workspace/doc/1/edit")
+  // from the same entry page, where relative paths would point below the route.
+  base: '/',
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -1,0 +1,48 @@
+// The interface's view of the desktop host: presence tests, commands and events.
+// Everything desktop-related in the shell goes through `bridgeAccess` so the
+// typed bridge client can be swapped in (or faked in tests) in one place.
+
+export type Unlisten = () => void;
+
+export interface BridgeAccess {
+  /** True when the framework's IPC bridge object or global API object is present. */
+  hasBridge(): boolean;
+  /** True only when the framework's global API object is present (desktop mode). */
+  isDesktopMode(): boolean;
+  invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+  listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+}
+
+export class HostUnavailableError extends Error {
+  constructor(what: string) {
+    super(`Desktop host is not available (${what})`);
+    this.name = 'HostUnavailableError';
+  }
+}
+
+// Seam: stands in until the shared bridge client is wired here. It never
+// reaches a host, and says so instead of pretending.
+const unavailableBridge: BridgeAccess = {
+  hasBridge: () => false,
+  isDesktopMode: () => false,
+  invoke: (command) => Promise.reject(new HostUnavailableError(command)),
+  listen: (event) => Promise.reject(new HostUnavailableError(event)),
+};
+
+let current: BridgeAccess = unavailableBridge;
+
+export const bridgeAccess: BridgeAccess = {
+  hasBridge: () => current.hasBridge(),
+  isDesktopMode: () => current.isDesktopMode(),
+  invoke: (command, args) => current.invoke(command, args),
+  listen: (event, handler) => current.listen(event, handler),
+};
+
+/** Replaces the bridge (tests use a fake host). Returns a function restoring the previous one. */
+export function setBridgeAccess(next: BridgeAccess): () => void {
+  const previous = current;
+  current = next;
+  return () => {
+    current = previous;
+  };
+}

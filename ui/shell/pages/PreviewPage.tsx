@@ -1,0 +1,84 @@
+import { useMemo, useState } from 'react';
+import { useLocation, useNavigate } from 'react-router-dom';
+import { ArrowLeft, FileText, FileUp, Loader2 } from 'lucide-react';
+import { toast } from 'sonner';
+import { StatePanel } from '../components/StatePanel';
+import { importPreviewedFile } from '../desktop/importFile';
+import { isOpenFilePayload } from '../desktop/openFile';
+import { renderPreviewHtml } from '../desktop/previewRenderer';
+import { useLibrary } from '../library/library';
+
+/** Preview of a Markdown or text file handed over by the desktop host. */
+export function PreviewPage() {
+  const location = useLocation();
+  const navigate = useNavigate();
+  const library = useLibrary();
+  const [importing, setImporting] = useState(false);
+  const payload = isOpenFilePayload(location.state) ? location.state : null;
+
+  const rendered = useMemo(() => {
+    if (!payload) return { html: '', error: null as string | null };
+    try {
+      return { html: renderPreviewHtml(payload.content), error: null };
+    } catch (error) {
+      return { html: '', error: error instanceof Error ? error.message : String(error) };
+    }
+  }, [payload]);
+
+  if (!payload) {
+    return (
+      <StatePanel
+        icon={<FileText />}
+        title="No file to preview"
+        text="Open a Markdown or text file with Quorvel to preview it here."
+        actions={
+          <button className="btn btn-primary" onClick={() => navigate('/workspace')}>
+            Go to Workspace
+          </button>
+        }
+      />
+    );
+  }
+
+  const onImport = async () => {
+    setImporting(true);
+    const next = await importPreviewedFile(payload, library.createDocument, {
+      success: (message) => toast.success(message),
+      error: (message) => toast.error(message),
+    });
+    setImporting(false);
+    if (next) navigate(next);
+  };
+
+  return (
+    <div className="preview-page">
+      <header className="preview-header">
+        <div className="preview-header-left">
+          <button className="btn btn-ghost btn-sm" onClick={() => navigate('/workspace')}>
+            <ArrowLeft /> Workspace
+          </button>
+          <span className="preview-divider" aria-hidden />
+          <FileText className="preview-file-icon" aria-hidden />
+          <h1 className="preview-name" title={payload.path}>
+            {payload.name}
+          </h1>
+          <span className="badge">Preview</span>
+        </div>
+        <button className="btn btn-primary" onClick={onImport} disabled={importing}>
+          {importing ? <Loader2 className="spin" /> : <FileUp />}
+          {importing ? 'Importing...' : 'Import to Workspace'}
+        </button>
+      </header>
+      <main className="preview-body">
+        {rendered.error ? (
+          <p className="preview-error" role="alert">
+            {rendered.error}
+          </p>
+        ) : (
+          // The HTML comes from the shared sanitiser (see renderPreviewHtml).
+          <article className="prose" data-testid="preview-content" dangerouslySetInnerHTML={{ __html: rendered.html }} />
+        )}
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,79 @@
+import { lazy, Suspense, type ReactNode } from 'react';
+import { Navigate, Route, Routes } from 'react-router-dom';
+import { NotAvailablePage } from '../pages/NotAvailablePage';
+import { NotFoundPage } from '../pages/NotFoundPage';
+import { PreviewPage } from '../pages/PreviewPage';
+import {
+  AiPolicyPage,
+  DocsPage,
+  FeaturesPage,
+  HomeInfoPage,
+  InstallPage,
+  PrivacyPage,
+  SupportPage,
+  TermsPage,
+  UseCasesPage,
+} from '../pages/StaticPages';
+import { WorkspacePage } from '../workspace/WorkspacePage';
+
+// Settings pages are loaded on demand: most sessions never open them.
+const SettingsPage = lazy(() => import('../settings/SettingsPage'));
+const WorkspaceSettingsPage = lazy(() => import('../settings/WorkspaceSettingsPage'));
+
+function Lazy({ children }: { children: ReactNode }) {
+  return <Suspense fallback={<div className="page-loading" aria-busy="true" />}>{children}</Suspense>;
+}
+
+/** Every route of the interface. */
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/" element={<Navigate to="/workspace" replace />} />
+      {/* The desktop window starts on the entry file itself. */}
+      <Route path="/index.html" element={<Navigate to="/workspace" replace />} />
+      <Route path="/workspace" element={<WorkspacePage />} />
+      <Route path="/workspace/doc/:id/:view" element={<WorkspacePage />} />
+      <Route
+        path="/workspace/:workspaceId/settings"
+        element={
+          <Lazy>
+            <WorkspaceSettingsPage />
+          </Lazy>
+        }
+      />
+      <Route path="/workspace/:workspaceId/flow" element={<NotAvailablePage feature="Flow Studio" />} />
+      <Route
+        path="/settings"
+        element={
+          <Lazy>
+            <SettingsPage />
+          </Lazy>
+        }
+      />
+      <Route path="/studio2" element={<NotAvailablePage feature="Mindmap Studio" />} />
+      <Route path="/flow" element={<NotAvailablePage feature="Flow Studio" />} />
+      <Route path="/presentation/:presentationId/edit" element={<NotAvailablePage feature="The presentation editor" />} />
+      <Route path="/presentation/:presentationId/present" element={<NotAvailablePage feature="The presentation player" />} />
+      <Route path="/preview" element={<PreviewPage />} />
+      <Route path="/login" element={<NotAvailablePage feature="Signing in" />} />
+      <Route path="/signup" element={<NotAvailablePage feature="Creating an account" />} />
+      <Route path="/forgot-password" element={<NotAvailablePage feature="Password reset" />} />
+      <Route path="/share" element={<NotAvailablePage feature="Opening shared links" />} />
+      <Route path="/invite/:token" element={<NotAvailablePage feature="Accepting invitations" />} />
+      <Route path="/workspace-invite/:token" element={<NotAvailablePage feature="Accepting workspace invitations" />} />
+      <Route path="/dashboard" element={<Navigate to="/workspace" replace />} />
+      <Route path="/dashboard/*" element={<Navigate to="/workspace" replace />} />
+      <Route path="/home" element={<HomeInfoPage />} />
+      <Route path="/features" element={<FeaturesPage />} />
+      <Route path="/use-cases" element={<UseCasesPage />} />
+      <Route path="/docs" element={<DocsPage />} />
+      <Route path="/install" element={<InstallPage />} />
+      <Route path="/support" element={<SupportPage />} />
+      <Route path="/terms" element={<TermsPage />} />
+      <Route path="/privacy" element={<PrivacyPage />} />
+      <Route path="/ai-policy" element={<AiPolicyPage />} />
+      <Route path="/admin" element={<NotAvailablePage feature="Administration" />} />
+      <Route path="*" element={<NotFoundPage />} />
+    </Routes>
+  );
+}
