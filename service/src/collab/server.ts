@@ -1,0 +1,145 @@
+import { Hocuspocus, type onAuthenticatePayload } from '@hocuspocus/server';
+import { createServer, type IncomingMessage, type Server } from 'node:http';
+import { WebSocketServer, type WebSocket } from 'ws';
+import * as decoding from 'lib0/decoding';
+import * as Y from 'yjs';
+import type { ApiContext } from '../api/context.js';
+import { can, LINK_MODES, type Role } from '../api/roles.js';
+import { TokenError } from '../identity/tokens.js';
+
+/** Hocuspocus message types a read-only connection may not send: awareness (1) and broadcast stateless (7). */
+const READ_ONLY_DROPPED = new Set([1, 7]);
+
+export interface CollabContext {
+  userId: string | null;
+  role: Role;
+  readOnly: boolean;
+  via: 'member' | 'share_link';
+}
+
+class Refusal extends Error {
+  constructor(readonly reason: string) {
+    super(reason);
+  }
+}
+
+function messageHeader(data: unknown): { documentName: string; type: number } | null {
+  try {
+    const bytes = data instanceof Uint8Array ? data : Buffer.isBuffer(data) ? data : Array.isArray(data) ? Buffer.concat(data) : null;
+    if (!bytes) return null;
+    const decoder = decoding.createDecoder(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength));
+    const documentName = decoding.readVarString(decoder);
+    return { documentName, type: decoding.readVarUint(decoder) };
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The collaboration socket: Hocuspocus on our own HTTP server so it binds only the
+ * configured address. Each connection is authenticated with a bearer ID token or a
+ * share token; viewers, commenters and view/comment links are read-only, and their
+ * awareness is not relayed either.
+ */
+export class CollabServer {
+  readonly hocuspocus: Hocuspocus;
+  readonly http: Server;
+  private readonly wss: WebSocketServer;
+  /** Per upgrade request: the documents this socket may only read. */
+  private readonly readOnlyDocs = new WeakMap<IncomingMessage, Set<string>>();
+
+  constructor(private readonly ctx: ApiContext) {
+    this.hocuspocus = new Hocuspocus({
+      quiet: true,
+      debounce: 1000,
+      maxDebounce: 5000,
+      onAuthenticate: (data) => this.authenticate(data),
+      onLoadDocument: async ({ documentName, document }) => {
+        await ctx.state.load(documentName, document);
+        return document;
+      },
+      onStoreDocument: async ({ documentName, document }) => {
+        await ctx.state.persist(documentName, Y.encodeStateAsUpdate(document));
+      },
+      afterUnloadDocument: async ({ documentName }) => {
+        ctx.state.unloaded(documentName);
+      },
+    });
+    ctx.state.attach(this.hocuspocus);
+    this.wss = new WebSocketServer({ noServer: true, maxPayload: 32 * 1024 * 1024 });
+    this.http = createServer((_req, res) => {
+      res.writeHead(426, { 'Content-Type': 'text/plain' });
+      res.end('This endpoint speaks WebSocket only.\n');
+    });
+    this.http.on('upgrade', (req, socket, head) => {
+      this.wss.handleUpgrade(req, socket, head, (ws) => this.accept(ws, req));
+    });
+  }
+
+  private accept(ws: WebSocket, req: IncomingMessage): void {
+    const readOnly = new Set<string>();
+    this.readOnlyDocs.set(req, readOnly);
+    // Messages queued before authentication are re-emitted afterwards, so this filter sees every message once the role is known.
+    const emit = ws.emit.bind(ws);
+    ws.emit = ((event: string | symbol, ...args: unknown[]) => {
+      if (event === 'message' && readOnly.size > 0) {
+        const header = messageHeader(args[0]);
+        if (header && readOnly.has(header.documentName) && READ_ONLY_DROPPED.has(header.type)) return false;
+      }
+      return emit(event, ...args);
+    }) as typeof ws.emit;
+    this.hocuspocus.handleConnection(ws, req);
+  }
+
+  private async authenticate(data: onAuthenticatePayload): Promise<CollabContext> {
+    const { documentName, token, requestParameters, connectionConfig, request } = data;
+    const doc = await this.ctx.storage.get('documents', documentName);
+    let context: CollabContext | null = null;
+    if (token) {
+      let userId: string;
+      try {
+        ({ sub: userId } = await this.ctx.tokens.verifyIdToken(token));
+      } catch (err) {
+        if (err instanceof TokenError) throw new Refusal('invalid-token');
+        throw err;
+      }
+      const role = doc ? await this.ctx.access.documentRole(userId, doc) : null;
+      if (role) context = { userId, role, readOnly: !can.edit(role), via: 'member' };
+    }
+    const shareToken = requestParameters.get('share_token');
+    if (!context && shareToken) {
+      const check = await this.ctx.access.checkShareToken(shareToken);
+      if (!check.valid) throw new Refusal(check.reason);
+      if (check.link.document_id !== documentName) throw new Refusal('invalid_token');
+      const role = LINK_MODES[check.mode];
+      context = { userId: null, role, readOnly: !can.edit(role), via: 'share_link' };
+    }
+    if (!context || !doc) throw new Refusal(token ? 'forbidden' : 'unauthenticated');
+    if (context.readOnly) {
+      connectionConfig.readOnly = true;
+      this.readOnlyDocs.get(request)?.add(documentName);
+    }
+    return context;
+  }
+
+  listen(port: number, host: string): Promise<number> {
+    return new Promise((resolve, reject) => {
+      this.http.once('error', reject);
+      this.http.listen(port, host, () => {
+        this.http.off('error', reject);
+        const addr = this.http.address();
+        resolve(typeof addr === 'object' && addr ? addr.port : port);
+      });
+    });
+  }
+
+  /** Writes every loaded document, then closes all sockets. */
+  async close(): Promise<void> {
+    await this.ctx.state.flushAll();
+    this.hocuspocus.closeConnections();
+    for (const ws of this.wss.clients) ws.terminate();
+    this.wss.close();
+    await new Promise<void>((resolve) => this.http.close(() => resolve()));
+    this.http.closeAllConnections?.();
+  }
+}
