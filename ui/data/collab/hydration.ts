@@ -1,5 +1,6 @@
 import * as Y from 'yjs';
 import { extractUuid } from '../ids';
+import { markdownToHtml as defaultMarkdownToHtml } from '../../editor/markdown/markdownToHtml';
 import { snapshotBeforeReload, type ReloadSnapshotOptions } from '../history/reloadSnapshot';
 import { base64ToBytes } from './base64';
 import { ORIGIN_INITIAL_HYDRATION } from './origins';
@@ -42,10 +43,10 @@ export class YjsHydration {
 
   constructor(deps: YjsHydrationDeps = {}) {
     this.manager = deps.manager ?? yjsDocumentManager;
-    this.markdownToHtml = deps.markdownToHtml ?? null;
+    this.markdownToHtml = deps.markdownToHtml === undefined ? defaultMarkdownToHtml : deps.markdownToHtml;
   }
 
-  /** The Markdown converter lives in the editor; it is plugged in at start-up. */
+  /** Replaces the Markdown converter (tests, alternative readers). */
   setMarkdownToHtml(convert: MarkdownToHtml): void {
     this.markdownToHtml = convert;
   }

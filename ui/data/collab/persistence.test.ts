@@ -123,17 +123,20 @@ describe('DocumentPersistence', () => {
 
     // Fail after the compacted row was added and the old rows were deleted:
     // the transaction must roll back as a whole.
-    const store = Object.getPrototypeOf(persistence.db!.transaction(['updates']).objectStore('updates'));
+    const store = Object.getPrototypeOf(persistence.db!.transaction(['updates']).objectStore('updates')) as IDBObjectStore;
     const originalDelete = store.delete;
-    vi.spyOn(store, 'delete').mockImplementation(function (this: IDBObjectStore, key: IDBValidKey | IDBKeyRange) {
+    store.delete = function (this: IDBObjectStore, key: IDBValidKey | IDBKeyRange) {
       const request = originalDelete.call(this, key);
       this.transaction.abort();
       return request;
-    });
+    };
     const errors: unknown[] = [];
     persistence.on('error', (e) => errors.push(e));
-    await persistence.compact();
-    vi.restoreAllMocks();
+    try {
+      await persistence.compact();
+    } finally {
+      store.delete = originalDelete;
+    }
 
     expect(errors).toHaveLength(1);
     expect(await readStoredUpdates(name)).toEqual(before);

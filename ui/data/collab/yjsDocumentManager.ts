@@ -339,20 +339,26 @@ export class YjsDocumentManager {
     this.dirtyTimers.delete(id);
     this.suppressed.delete(id);
     this.generations.set(id, (this.generations.get(id) ?? 0) + 1);
-    try {
-      const onUpdate = this.updateHandlers.get(id);
-      if (onUpdate) entry.ydoc.off('update', onUpdate);
-      entry.snapshotManager?.destroy();
-      void entry.indexeddbProvider.destroy();
-      entry.websocketProvider?.destroy();
-      entry.ydoc.destroy();
-    } catch (error) {
-      console.error('❌ [YjsDocMgr] Error while destroying', id, error);
-    } finally {
-      this.updateHandlers.delete(id);
-      this.documents.delete(id);
-      this.authRetries.delete(id);
+    const onUpdate = this.updateHandlers.get(id);
+    // Each part is torn down on its own so one failure does not leave the
+    // others (a persistence still listening, an open socket) behind.
+    const steps: (() => void)[] = [
+      () => onUpdate && entry.ydoc.off('update', onUpdate),
+      () => entry.snapshotManager?.destroy(),
+      () => void entry.indexeddbProvider.destroy(),
+      () => entry.websocketProvider?.destroy(),
+      () => entry.ydoc.destroy(),
+    ];
+    for (const step of steps) {
+      try {
+        step();
+      } catch (error) {
+        console.error('❌ [YjsDocMgr] Error while destroying', id, error);
+      }
     }
+    this.updateHandlers.delete(id);
+    this.documents.delete(id);
+    this.authRetries.delete(id);
   }
 
   async clearDocumentStorage(id: string): Promise<void> {

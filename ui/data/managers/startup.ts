@@ -13,11 +13,11 @@ type DebugWindow = {
   yjsDocumentManager?: typeof yjsDocumentManager;
 };
 
-let logoutHooked = false;
+const hookedTargets = new WeakSet<object>();
 
 function hookLogout(target: Pick<EventTarget, 'addEventListener'> | null): void {
-  if (logoutHooked || !target) return;
-  logoutHooked = true;
+  if (!target || hookedTargets.has(target)) return;
+  hookedTargets.add(target);
   // Both singletons belong to one account session; the next use creates them anew.
   target.addEventListener('auth:logout', () => {
     DocumentLifecycleManager.resetInstance();
