@@ -1,0 +1,241 @@
+// The one HTTP client of the cloud service. It adds the platform, device and bearer
+// headers, turns failed answers into { message, status, details }, and answers an
+// expired token with one shared refresh and one repetition of the request.
+
+import { safeStorage, type StorageAccess } from '../data/storage';
+import {
+  DEFAULT_API_BASE_URL,
+  HEADER_AUTHORIZATION,
+  HEADER_CLIENT_PLATFORM,
+  HEADER_CONTENT_TYPE,
+  HEADER_DEVICE_ID,
+  apiPaths,
+  type ApiErrorBody,
+  type ApiErrorShape,
+  type ValidationErrorEntry,
+} from './api-types';
+import { SESSION_KEYS, getDeviceId } from './session-store';
+
+export class ApiError extends Error implements ApiErrorShape {
+  readonly status: number;
+  readonly details: unknown;
+  constructor(message: string, status: number, details: unknown) {
+    super(message);
+    this.name = 'ApiError';
+    this.status = status;
+    this.details = details;
+  }
+}
+
+export function isApiError(error: unknown): error is ApiErrorShape {
+  return !!error && typeof error === 'object' && typeof (error as ApiErrorShape).status === 'number' && 'message' in error;
+}
+
+// Renews the session; on success the new bearer token is stored (setToken) and the
+// client repeats the request with it. The account session provides it.
+export type TokenRefresher = () => Promise<unknown>;
+
+export interface ApiClientOptions {
+  baseUrl?: string;
+  fetch?: typeof fetch;
+  storage?: StorageAccess;
+  // The bridge test: true inside the desktop host.
+  isDesktopHost?: () => boolean;
+  refreshToken?: TokenRefresher | null;
+  // Where "auth:unauthorized" is dispatched; the window by default.
+  events?: EventTarget;
+}
+
+export interface RequestOptions {
+  headers?: Record<string, string>;
+}
+
+// 401 on these paths means wrong credentials, not an expired token.
+const NO_REFRESH_PATHS = [apiPaths.authRefresh(), apiPaths.authLogin(), apiPaths.authRegister()];
+
+function configuredBaseUrl(): string {
+  const env = (import.meta as { env?: Record<string, string | undefined> }).env;
+  return env?.VITE_QUORVEL_API_URL || DEFAULT_API_BASE_URL;
+}
+
+function defaultEvents(): EventTarget | undefined {
+  return typeof window !== 'undefined' ? window : undefined;
+}
+
+function pathOnly(path: string): string {
+  const cut = path.search(/[?#]/);
+  return cut < 0 ? path : path.slice(0, cut);
+}
+
+// errorMessage reads the message out of a failed answer's body.
+export function errorMessage(status: number, statusText: string, body: ApiErrorBody | undefined, isJson: boolean): string {
+  if (!isJson || !body || typeof body !== 'object') return statusText || `Request failed with status ${status}`;
+  const detail = body.detail;
+  if (status === 422 && Array.isArray(detail)) {
+    return detail
+      .map((entry: ValidationErrorEntry) => {
+        const loc = Array.isArray(entry?.loc) && entry.loc.length ? entry.loc[entry.loc.length - 1] : 'field';
+        return `${loc}: ${entry?.msg || 'Validation error'}`;
+      })
+      .join(', ');
+  }
+  if (typeof detail === 'string') return detail;
+  if (typeof body.message === 'string' && body.message) return body.message;
+  return statusText || 'Request failed';
+}
+
+export class ApiClient {
+  private baseUrl: string;
+  private readonly fetchImpl: typeof fetch;
+  private readonly storage: StorageAccess;
+  private isDesktopHost: () => boolean;
+  private refresher: TokenRefresher | null;
+  private readonly events: EventTarget | undefined;
+  // One refresh at a time; concurrent 401s wait on the same one.
+  private refreshing: Promise<void> | null = null;
+
+  constructor(options: ApiClientOptions = {}) {
+    this.baseUrl = options.baseUrl ?? configuredBaseUrl();
+    this.fetchImpl = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
+    this.storage = options.storage ?? safeStorage;
+    this.isDesktopHost = options.isDesktopHost ?? (() => false);
+    this.refresher = options.refreshToken ?? null;
+    this.events = options.events ?? defaultEvents();
+  }
+
+  getBaseUrl(): string {
+    return this.baseUrl;
+  }
+  setBaseUrl(url: string): void {
+    this.baseUrl = url.replace(/\/+$/, '');
+  }
+  setRefreshHandler(refresher: TokenRefresher | null): void {
+    this.refresher = refresher;
+  }
+  setPlatformProbe(isDesktopHost: () => boolean): void {
+    this.isDesktopHost = isDesktopHost;
+  }
+
+  setToken(token: string): void {
+    this.storage.setItem(SESSION_KEYS.bearerToken, token);
+  }
+  clearToken(): void {
+    this.storage.removeItem(SESSION_KEYS.bearerToken);
+  }
+  getToken(): string | null {
+    return this.storage.getItem(SESSION_KEYS.bearerToken);
+  }
+
+  get<T = unknown>(path: string): Promise<T> {
+    return this.request<T>('GET', path);
+  }
+  post<T = unknown>(path: string, body?: unknown, options: RequestOptions = {}): Promise<T> {
+    return this.request<T>('POST', path, body, options.headers);
+  }
+  put<T = unknown>(path: string, body?: unknown): Promise<T> {
+    return this.request<T>('PUT', path, body);
+  }
+  patch<T = unknown>(path: string, body?: unknown): Promise<T> {
+    return this.request<T>('PATCH', path, body);
+  }
+  delete<T = unknown>(path: string): Promise<T> {
+    return this.request<T>('DELETE', path);
+  }
+
+  // uploadFile sends multipart form data; the browser sets its own content type.
+  uploadFile<T = unknown>(path: string, file: Blob, fields: Record<string, string> = {}): Promise<T> {
+    return this.send<T>(path, () => {
+      const form = new FormData();
+      form.append('file', file);
+      for (const [name, value] of Object.entries(fields)) form.append(name, value);
+      return { method: 'POST', headers: this.headers(false), body: form };
+    });
+  }
+
+  private request<T>(method: string, path: string, body?: unknown, extraHeaders?: Record<string, string>): Promise<T> {
+    return this.send<T>(path, () => ({
+      method,
+      headers: { ...this.headers(true), ...(extraHeaders ?? {}) },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    }));
+  }
+
+  private headers(json: boolean): Record<string, string> {
+    const headers: Record<string, string> = {};
+    if (json) headers[HEADER_CONTENT_TYPE] = 'application/json';
+    const desktop = this.isDesktopHost();
+    headers[HEADER_CLIENT_PLATFORM] = desktop ? 'desktop' : 'web';
+    if (desktop) headers[HEADER_DEVICE_ID] = getDeviceId(this.storage);
+    const token = this.getToken();
+    if (token) headers[HEADER_AUTHORIZATION] = `Bearer ${token}`;
+    return headers;
+  }
+
+  // `init` is rebuilt for the repetition so that it carries the refreshed token.
+  private async send<T>(path: string, init: () => RequestInit): Promise<T> {
+    const url = this.baseUrl + path;
+    const response = await this.fetchImpl(url, init());
+    if (response.status === 401 && !NO_REFRESH_PATHS.includes(pathOnly(path))) {
+      const firstError = await this.toError(response);
+      try {
+        await this.refreshOnce();
+        const repeated = await this.fetchImpl(url, init());
+        if (!repeated.ok) throw await this.toError(repeated);
+        return (await this.readBody(repeated)) as T;
+      } catch (error) {
+        this.clearToken();
+        this.events?.dispatchEvent(new CustomEvent('auth:unauthorized', { detail: { path } }));
+        throw error instanceof Error || isApiError(error) ? error : firstError;
+      }
+    }
+    if (!response.ok) throw await this.toError(response);
+    return (await this.readBody(response)) as T;
+  }
+
+  private refreshOnce(): Promise<void> {
+    if (!this.refreshing) {
+      const refresher = this.refresher;
+      this.refreshing = (async () => {
+        if (!refresher) throw new Error('Session expired and no token refresh is available');
+        await refresher();
+      })().finally(() => {
+        this.refreshing = null;
+      });
+    }
+    return this.refreshing;
+  }
+
+  private async readBody(response: Response): Promise<unknown> {
+    if (response.status === 204) return {};
+    const text = await response.text();
+    if (!text) return {};
+    try {
+      return JSON.parse(text);
+    } catch {
+      return text;
+    }
+  }
+
+  private async toError(response: Response): Promise<ApiError> {
+    let text = '';
+    try {
+      text = await response.text();
+    } catch {
+      // body unreadable: treated as not JSON
+    }
+    let body: unknown;
+    let isJson = false;
+    try {
+      body = JSON.parse(text);
+      isJson = true;
+    } catch {
+      body = text;
+    }
+    const message = errorMessage(response.status, response.statusText, body as ApiErrorBody, isJson);
+    const error = new ApiError(message, response.status, body);
+    console.error('API Error:', { message, status: response.status }, body);
+    return error;
+  }
+}
+
+export const apiClient = new ApiClient();
