@@ -1,4 +1,4 @@
-import MarkdownIt, { type Token } from 'markdown-it';
+import MarkdownItFactory, { type MarkdownIt, type Token } from 'markdown-it';
 import { calloutPlugin } from './rules/callout';
 import { embedsPlugin } from './rules/embeds';
 import { footnotesPlugin } from './rules/footnotes';
@@ -24,7 +24,7 @@ export const ERROR_HTML = '<p>Error processing content</p>';
 
 /** createMarkdownParser builds a markdown-it instance with the dialect's configuration. */
 export function createMarkdownParser(options: MarkdownReaderOptions = PRODUCT_READER): MarkdownIt {
-  const md = new MarkdownIt({
+  const md = new MarkdownItFactory({
     html: true,
     linkify: true,
     typographer: options.typographer,

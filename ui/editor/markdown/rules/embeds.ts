@@ -1,4 +1,4 @@
-import type { MarkdownIt, StateInline } from 'markdown-it';
+import type { MarkdownIt, StateCore, StateInline, Token } from 'markdown-it';
 import { escapeAttribute } from '../attributes';
 import { getEmbedHosts } from '../../sanitize/embedHosts';
 
@@ -54,6 +54,7 @@ function markerRule(pattern: RegExp, toHtml: (id: string) => string) {
     if (!silent) {
       const token = state.push('quorvel_html', '', 0);
       token.content = toHtml(match[1]);
+      token.meta = { block: true };
     }
     state.pos += match[0].length;
     return true;
@@ -67,6 +68,35 @@ export function embedsPlugin(md: MarkdownIt): void {
   md.inline.ruler.before('link', 'gist', markerRule(/\[gist:([\w-]+(?:\/[\w-]+)?)\]/y, gistEmbedHtml));
   md.inline.ruler.after('link', 'toc_placeholder', markerRule(/\[(\[TOC\]|TOC)\]/y, () => TOC_HTML));
   md.renderer.rules.quorvel_html = (tokens, idx) => tokens[idx].content;
+  md.core.ruler.push('quorvel_block_embeds', unwrapEmbedParagraphs);
 }
 
 export const TOC_HTML = '<div data-toc="true" data-toc-placeholder="true"></div>';
+
+function isBlockEmbed(token: Token): boolean {
+  return token.type === 'image' || (token.type === 'quorvel_html' && (token.meta as { block?: boolean } | null)?.block === true);
+}
+
+/**
+ * A paragraph holding only embed markers or images is not written as a
+ * paragraph: the editor holds them as blocks, and a `div` inside `p` would
+ * leave two empty paragraphs around each embed once the HTML is parsed.
+ */
+function unwrapEmbedParagraphs(state: StateCore): void {
+  const tokens = state.tokens;
+  for (let i = 0; i + 2 < tokens.length; i++) {
+    if (tokens[i].type !== 'paragraph_open' || tokens[i + 1].type !== 'inline' || tokens[i + 2].type !== 'paragraph_close') continue;
+    const children = tokens[i + 1].children ?? [];
+    let embeds = 0;
+    let other = false;
+    for (const child of children) {
+      if (isBlockEmbed(child)) embeds++;
+      else if (!((child.type === 'text' && !child.content.trim()) || child.type === 'softbreak' || child.type === 'hardbreak')) other = true;
+    }
+    if (embeds > 0 && !other) {
+      tokens[i + 1].children = children.filter(isBlockEmbed);
+      tokens[i].hidden = true;
+      tokens[i + 2].hidden = true;
+    }
+  }
+}

@@ -10,7 +10,9 @@ export function renderPlugin(md: MarkdownIt): void {
 
   const codeHtml = (token: Token, info: string): string => {
     const lang = info.split(/\s+/)[0];
-    const code = escapeHtml(token.content);
+    // Every fence body ends with a line feed; the editor's code block does not
+    // hold it, so keeping it would grow the block by one line per round trip.
+    const code = escapeHtml(token.content.replace(/\n$/, ''));
     if (!lang) return `<pre class="line-numbers"><code>${code}</code></pre>\n`;
     const cls = escapeHtml(`language-${lang}`);
     return `<pre class="line-numbers ${cls}"><code class="${cls}">${code}</code></pre>\n`;
@@ -34,7 +36,7 @@ export function renderPlugin(md: MarkdownIt): void {
 
   const cell: RendererRule = (tokens, idx, options, _env, self) => {
     const token = tokens[idx];
-    const match = ALIGN_STYLE.exec(token.attrGet('style') ?? '');
+    const match = ALIGN_STYLE.exec(String(token.attrGet('style') ?? ''));
     if (match && !token.attrGet('data-align')) token.attrSet('data-align', match[1]);
     return self.renderToken(tokens, idx, options);
   };
