@@ -3,6 +3,7 @@ import { BrowserRouter } from 'react-router-dom';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import * as Tooltip from '@radix-ui/react-tooltip';
 import { Toaster } from 'sonner';
+import { ExternalChangeDialog } from '../desktop/ExternalChangeDialog';
 import { OpenFileListener } from '../desktop/OpenFileListener';
 import { GlobalErrorBoundary } from '../errors/ErrorBoundaries';
 import { LibraryNotices } from '../notices/LibraryNotices';
@@ -46,6 +47,7 @@ export function App() {
             <DataProviders>
               <LibraryNotices>
                 <AutoSyncStarter />
+                <ExternalChangeDialog />
                 <ThemedToasters />
                 <BrowserRouter>
                   <OpenFileListener />

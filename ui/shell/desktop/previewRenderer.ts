@@ -1,7 +1,7 @@
 // Turns a previewed file's Markdown into HTML that is safe to insert: the
 // conversion's output is only ever shown through the shared sanitiser.
+import { markdownToHtml } from '../../editor/markdown/markdownToHtml';
 
-export type MarkdownRenderer = (markdown: string) => string;
 export type HtmlSanitizer = (html: string) => string;
 
 export class PreviewUnavailableError extends Error {
@@ -11,17 +11,15 @@ export class PreviewUnavailableError extends Error {
   }
 }
 
-// Seam: the Markdown conversion and the sanitiser are wired here.
-let convert: MarkdownRenderer | null = null;
+// Seam: the shared sanitiser is wired here; without it nothing is rendered.
 let sanitize: HtmlSanitizer | null = null;
 
-export function configurePreviewRenderer(next: { convert: MarkdownRenderer; sanitize: HtmlSanitizer }): void {
-  convert = next.convert;
-  sanitize = next.sanitize;
+export function configurePreviewSanitizer(next: HtmlSanitizer | null): void {
+  sanitize = next;
 }
 
 export function renderPreviewHtml(markdown: string): string {
-  if (!convert || !sanitize) throw new PreviewUnavailableError();
+  if (!sanitize) throw new PreviewUnavailableError();
   if (markdown === '') return '';
-  return sanitize(convert(markdown));
+  return sanitize(markdownToHtml(markdown));
 }

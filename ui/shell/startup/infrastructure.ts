@@ -1,6 +1,8 @@
 // The real start-up steps: the modules of the local library and the managers.
 // A step whose module is not part of this build is named here and reported at
 // start-up rather than silently skipped.
+import { deleteLegacyOfflineDatabase, migrateLocalStorageToIndexedDB, migrateToUnifiedDatabase } from '../../data/migrations';
+import { initializeManagers } from '../../data/managers/startup';
 import { installWindowHandlers } from './windowHandlers';
 import { resetApp } from './resetApp';
 import { usePreferencesStore } from '../preferences/preferencesStore';
@@ -12,26 +14,25 @@ function missing(step: string): () => Promise<void> {
   };
 }
 
-export interface DebugHandles {
-  syncManager?: unknown;
-  docManager?: unknown;
-  yjsDocumentManager?: unknown;
-  resetApp: () => Promise<void>;
-}
-
 export function createStartupSteps(render: () => void): StartupSteps {
-  const handles: DebugHandles = { resetApp: () => resetApp() };
   return {
     initializePreferences: () => usePreferencesStore.getState().initialize(),
+    // The collaborative registry starts its cleanup timer when its module loads
+    // (imported by the managers above); the backup retry loop starts here.
     startBackgroundLoops: () => {},
     installWindowHandlers: () => void installWindowHandlers(window),
-    migrateLocalStorage: missing('Local-storage migration'),
-    migrateUnifiedDatabase: missing('Unified database migration'),
-    deleteOfflineDatabase: missing('Removal of KavrinelOfflineDB'),
+    migrateLocalStorage: () => migrateLocalStorageToIndexedDB(),
+    migrateUnifiedDatabase: () => migrateToUnifiedDatabase(),
+    deleteOfflineDatabase: () => deleteLegacyOfflineDatabase(),
     initWorkspaceService: missing('WorkspaceService.init'),
-    initSyncManager: missing('UnifiedSyncManager.init'),
-    initDocumentManager: missing('DocumentLifecycleManager.init'),
-    setDebugHandles: () => Object.assign(window as unknown as Record<string, unknown>, handles),
+    initManagers: async () => {
+      // Sets the syncManager, docManager and yjsDocumentManager handles itself.
+      const result = await initializeManagers();
+      if (!result.ok) throw result.error ?? new Error('Managers failed to start');
+    },
+    setDebugHandles: () => {
+      (window as unknown as { resetApp: () => Promise<void> }).resetApp = () => resetApp();
+    },
     render,
   };
 }

@@ -20,8 +20,7 @@ function recordingSteps(failAt?: keyof StartupSteps) {
     migrateUnifiedDatabase: step('migrateUnifiedDatabase'),
     deleteOfflineDatabase: step('deleteOfflineDatabase'),
     initWorkspaceService: step('initWorkspaceService'),
-    initSyncManager: step('initSyncManager'),
-    initDocumentManager: step('initDocumentManager'),
+    initManagers: step('initManagers'),
     setDebugHandles: sync('setDebugHandles'),
     render: sync('render'),
   };
@@ -46,8 +45,7 @@ describe('start-up sequence', () => {
       'migrateUnifiedDatabase',
       'deleteOfflineDatabase',
       'initWorkspaceService',
-      'initSyncManager',
-      'initDocumentManager',
+      'initManagers',
       'setDebugHandles',
       'render',
     ]);
@@ -65,7 +63,7 @@ describe('start-up sequence', () => {
     expect(joined).toMatch(/╔═+╗\n║ +KAVRINEL STARTING +║\n╚═+╝/);
   });
 
-  it.each(['migrateUnifiedDatabase', 'initWorkspaceService', 'initDocumentManager'] as const)(
+  it.each(['migrateUnifiedDatabase', 'initWorkspaceService', 'initManagers'] as const)(
     'still renders when %s fails, after logging INITIALIZATION FAILED',
     async (failAt) => {
       const { steps, calls, lines, log } = recordingSteps(failAt);

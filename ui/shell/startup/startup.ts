@@ -12,8 +12,8 @@ export interface StartupSteps {
   migrateUnifiedDatabase(): Promise<void>;
   deleteOfflineDatabase(): Promise<void>;
   initWorkspaceService(): Promise<void>;
-  initSyncManager(): Promise<void>;
-  initDocumentManager(): Promise<void>;
+  /** The start-up sync manager, then the start-up document manager. */
+  initManagers(): Promise<void>;
   setDebugHandles(): void;
   render(): void;
 }
@@ -52,8 +52,7 @@ export async function runStartup(steps: StartupSteps, log: StartupLogger = conso
     await steps.initWorkspaceService();
 
     log.log('🔧 [Step 2] Initializing managers...');
-    await steps.initSyncManager();
-    await steps.initDocumentManager();
+    await steps.initManagers();
     steps.setDebugHandles();
     log.log(banner('MANAGERS INITIALIZED'));
   } catch (error) {
