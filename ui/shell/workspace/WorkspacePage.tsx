@@ -30,12 +30,13 @@ export function WorkspacePage({ sidebar, tabBar }: { sidebar?: ReactNode; tabBar
   const [collapsed, setCollapsed] = useState(() => typeof window !== 'undefined' && window.innerWidth < SIDEBAR_COLLAPSE_BELOW_PX);
 
   const document = documentId ? library.documents.find((d) => d.id === documentId) : undefined;
+  const knownView = view in DOCUMENT_VIEWS;
   // An unknown document sends the user back home once the library has loaded.
   useEffect(() => {
-    if (documentId && library.ready && !library.error && !document) navigate('/workspace', { replace: true });
-  }, [documentId, document, library.ready, library.error, navigate]);
+    if (documentId && knownView && library.ready && !library.error && !document) navigate('/workspace', { replace: true });
+  }, [documentId, knownView, document, library.ready, library.error, navigate]);
 
-  if (documentId && !(view in DOCUMENT_VIEWS)) return <NotFoundPage />;
+  if (documentId && !knownView) return <NotFoundPage />;
 
   return (
     <div className="ws-layout" data-sidebar-collapsed={collapsed || undefined}>
