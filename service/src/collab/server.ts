@@ -7,8 +7,8 @@ import type { ApiContext } from '../api/context.js';
 import { can, LINK_MODES, type Role } from '../api/roles.js';
 import { TokenError } from '../identity/tokens.js';
 
-/** Hocuspocus message types a read-only connection may not send: awareness (1) and broadcast stateless (7). */
-const READ_ONLY_DROPPED = new Set([1, 7]);
+/** Hocuspocus message types a read-only connection may not send: awareness (1) and broadcast stateless (6). */
+const READ_ONLY_DROPPED = new Set([1, 6]);
 
 export interface CollabContext {
   userId: string | null;
@@ -17,9 +17,10 @@ export interface CollabContext {
   via: 'member' | 'share_link';
 }
 
+/** Refuses a connection; Hocuspocus sends `reason` to the client. The empty message keeps its own log quiet. */
 class Refusal extends Error {
   constructor(readonly reason: string) {
-    super(reason);
+    super('');
   }
 }
 
@@ -92,6 +93,15 @@ export class CollabServer {
   }
 
   private async authenticate(data: onAuthenticatePayload): Promise<CollabContext> {
+    try {
+      return await this.authorise(data);
+    } catch (err) {
+      if (err instanceof Refusal) this.ctx.logger.info(`[collab] refused ${data.documentName}: ${err.reason}`);
+      throw err;
+    }
+  }
+
+  private async authorise(data: onAuthenticatePayload): Promise<CollabContext> {
     const { documentName, token, requestParameters, connectionConfig, request } = data;
     const doc = await this.ctx.storage.get('documents', documentName);
     let context: CollabContext | null = null;
@@ -115,6 +125,7 @@ export class CollabServer {
       context = { userId: null, role, readOnly: !can.edit(role), via: 'share_link' };
     }
     if (!context || !doc) throw new Refusal(token ? 'forbidden' : 'unauthenticated');
+    this.ctx.logger.info(`[collab] ${documentName}: ${context.via} ${context.role}${context.readOnly ? ' (read-only)' : ''}`);
     if (context.readOnly) {
       connectionConfig.readOnly = true;
       this.readOnlyDocs.get(request)?.add(documentName);
