@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { editorJsonToMarkdown, markdownToHtml } from './index';
 import { htmlToEditorJson } from './testing/htmlToEditorJson';
-import { br, doc, h, li, link, marked, ol, p, table, task, tasks, td, th, tr, ul } from './testing/builders';
+import { br, doc, h, li, link, marked, ol, p, table, task, tasks, th, tr, ul } from './testing/builders';
 import type { EditorNode } from './types';
 
 const roundTrip = (d: EditorNode) => htmlToEditorJson(markdownToHtml(editorJsonToMarkdown(d)));

@@ -195,7 +195,14 @@ function collapseBlankLines(markdown: string): string {
 function parseDetached(html: string): HTMLElement | string {
   if (typeof DOMParser === 'undefined') return html;
   const doc = new DOMParser().parseFromString(`<x-turndown id="turndown-root">${html}</x-turndown>`, 'text/html');
-  return doc.getElementById('turndown-root') ?? html;
+  const root = doc.getElementById('turndown-root');
+  if (!root) return html;
+  // An empty inline element would let the white-space pass swallow the space
+  // after it ("see $x$ here"); giving math its source as text keeps the spacing.
+  for (const math of Array.from(root.querySelectorAll('span[data-type="inline-math"]'))) {
+    if (!math.textContent) math.textContent = math.getAttribute('data-latex') ?? '';
+  }
+  return root;
 }
 
 /** convertHtmlByRules is the rule-based HTML → Markdown path. */
