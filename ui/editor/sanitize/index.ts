@@ -1,0 +1,3 @@
+export { sanitizeHtml, ALLOWED_DATA_ATTRIBUTES } from './sanitizeHtml';
+export { getEmbedHosts, configureEmbedHosts, resetEmbedHosts } from './embedHosts';
+export type { EmbedHosts } from './embedHosts';

@@ -1,0 +1,110 @@
+import DOMPurify, { type Config, type DOMPurify as Purifier } from 'dompurify';
+import { getEmbedHosts } from './embedHosts';
+
+/**
+ * The one gate for document HTML on its way into the page (preview, reader,
+ * rich-block views, paste, AI output). It keeps the document vocabulary — the
+ * ordinary formatting elements plus the data attributes and classes of the
+ * editor's blocks — and takes out everything that can run code or reach
+ * outside: scripts, event handlers, script-capable URLs, `srcdoc`, `<base>`,
+ * `<meta>`, plug-ins, forms, style sheets, SVG `foreignObject`, and frames
+ * that do not point at one of the configured embed players.
+ */
+
+/** Data attributes the editor's HTML uses; any other data attribute is dropped. */
+export const ALLOWED_DATA_ATTRIBUTES: readonly string[] = [
+  'data-type', 'data-checked', 'data-align', 'data-background', 'data-code', 'data-scale', 'data-width', 'data-height',
+  'data-latex', 'data-blockquote-type', 'data-callout-type', 'data-youtube-video', 'data-vimeo-video', 'data-video-id',
+  'data-gist-embed', 'data-gist-id', 'data-gist-file', 'data-pdf-embed', 'data-pdf-src', 'data-toc', 'data-toc-placeholder',
+  'data-footnote-id', 'data-footnote-label', 'data-config', 'data-closed', 'data-open', 'data-document-id',
+  'data-document-title', 'data-fa-icon', 'data-fa-style', 'data-comment-id', 'data-comment-author', 'data-link-hint',
+];
+
+const FORBIDDEN_TAGS = [
+  'script', 'style', 'base', 'meta', 'link', 'object', 'embed', 'applet', 'frame', 'frameset', 'form', 'input', 'button',
+  'textarea', 'select', 'option', 'optgroup', 'fieldset', 'foreignObject', 'noscript', 'template',
+];
+
+// http(s), mail, telephone, the editor's own asset references, and relative
+// addresses; everything else with a scheme (javascript:, vbscript:, data: …) fails.
+const ALLOWED_URI = /^(?:(?:https?|mailto|tel|kavrinel):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
+const URL_ATTRIBUTES = ['href', 'src', 'xlink:href', 'action', 'formaction', 'poster', 'background', 'cite', 'srcset'];
+const INVISIBLE = /[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]/g;
+
+const CONFIG: Config = {
+  ADD_TAGS: ['iframe'],
+  ADD_ATTR: ['target', 'allow', 'allowfullscreen', 'frameborder', 'open', ...ALLOWED_DATA_ATTRIBUTES],
+  ALLOW_DATA_ATTR: false,
+  FORBID_TAGS: FORBIDDEN_TAGS,
+  FORBID_ATTR: ['srcdoc', 'formaction', 'action'],
+  ALLOWED_URI_REGEXP: ALLOWED_URI,
+};
+
+function frameAllowed(src: string): boolean {
+  const hosts = getEmbedHosts();
+  if (src.startsWith(hosts.youtubeEmbed) || src.startsWith(hosts.vimeoPlayer)) return true;
+  return src === hosts.documentViewer || src.startsWith(hosts.documentViewer + '?');
+}
+
+let purifier: Purifier | null = null;
+
+const DATA_ATTRIBUTES = new Set(ALLOWED_DATA_ATTRIBUTES);
+// Values the purifier's markup probes would drop ("A-->B" in diagram code,
+// "/>" in chart titles) but that are only data: they are set aside while the
+// element is checked and put back afterwards, still escaped on output.
+const setAside = new Map<Element, [string, string][]>();
+
+function createPurifier(): Purifier | null {
+  if (typeof window === 'undefined') return null;
+  const instance = DOMPurify(window);
+  if (!instance.isSupported) return null;
+  instance.addHook('uponSanitizeAttribute', (node, event) => {
+    if (!DATA_ATTRIBUTES.has(event.attrName) || !/[<>]/.test(event.attrValue)) return;
+    const element = node as Element;
+    const list = setAside.get(element) ?? [];
+    list.push([event.attrName, event.attrValue]);
+    setAside.set(element, list);
+    event.attrValue = '';
+  });
+  instance.addHook('afterSanitizeAttributes', (node) => {
+    const element = node as Element;
+    if (!element.getAttribute) return;
+    const kept = setAside.get(element);
+    if (kept) {
+      setAside.delete(element);
+      for (const [name, value] of kept) if (element.hasAttribute(name)) element.setAttribute(name, value);
+    }
+    // Data URIs are for pictures only; a data:text/html document is never let through.
+    for (const name of URL_ATTRIBUTES) {
+      const value = element.getAttribute(name);
+      if (value === null) continue;
+      const plain = value.replace(INVISIBLE, '').toLowerCase();
+      if (plain.startsWith('data:') && !plain.startsWith('data:image/')) element.removeAttribute(name);
+    }
+    if (element.nodeName === 'IFRAME' && !frameAllowed(element.getAttribute('src') ?? '')) {
+      element.parentNode?.removeChild(element);
+      return;
+    }
+    if (element.nodeName === 'A' && element.getAttribute('target')) {
+      element.setAttribute('rel', 'noopener noreferrer nofollow');
+    }
+  });
+  return instance;
+}
+
+function escapeAsText(html: string): string {
+  return html.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+/** sanitizeHtml returns HTML that is safe to put into the page. */
+export function sanitizeHtml(html: string): string {
+  if (typeof html !== 'string' || html === '') return '';
+  purifier ??= createPurifier();
+  // Without a DOM nothing can be checked: the input is shown as text.
+  if (!purifier) return escapeAsText(html);
+  try {
+    return purifier.sanitize(html, CONFIG) as string;
+  } finally {
+    setAside.clear();
+  }
+}
