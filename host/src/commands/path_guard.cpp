@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "commands/os_error.hpp"
+#include "commands/utf8.hpp"
 
 namespace quorvel::commands {
 namespace fs = std::filesystem;
@@ -117,68 +118,7 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-// Decodes one UTF-8 sequence at `i`; answers the code point and its length, or
-// nothing with the length of the maximal invalid subpart (at least 1).
-struct Decoded {
-  std::optional<char32_t> code_point;
-  std::size_t length;
-};
-
-Decoded decode_utf8(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t need = 0;
-  char32_t cp = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return {std::nullopt, 1};
-  }
-  std::size_t k = 1;
-  for (; k <= need; ++k) {
-    if (i + k >= s.size()) return {std::nullopt, k};
-    const unsigned char b = byte(i + k);
-    if (b < lo || b > hi) return {std::nullopt, k};
-    lo = 0x80;
-    hi = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return {cp, k};
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
+using utf8::kReplacement;
 
 bool is_forbidden_in_name(char32_t cp) {
   switch (cp) {
@@ -316,7 +256,7 @@ std::string sanitize_filename(std::string_view name) {
   std::vector<char32_t> chars;
   chars.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
-    const Decoded d = decode_utf8(name, i);
+    const utf8::Decoded d = utf8::decode(name, i);
     const char32_t cp = d.code_point.value_or(kReplacement);
     chars.push_back(is_forbidden_in_name(cp) ? U'_' : cp);
     i += d.length;
@@ -334,7 +274,7 @@ std::string sanitize_filename(std::string_view name) {
   std::string out;
   for (auto it = first; it != last; ++it) {
     std::string encoded;
-    append_utf8(encoded, *it);
+    utf8::append(encoded, *it);
     if (out.size() + encoded.size() > kMaxFileNameBytes) break;
     out += encoded;
   }
@@ -352,11 +292,11 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    const Decoded d = decode_utf8(bytes, i);
+    const utf8::Decoded d = utf8::decode(bytes, i);
     if (d.code_point) {
       out.append(bytes.substr(i, d.length));
     } else {
-      append_utf8(out, kReplacement);
+      utf8::append(out, kReplacement);
     }
     i += d.length;
   }
