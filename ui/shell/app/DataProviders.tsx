@@ -1,9 +1,11 @@
 import type { ReactNode } from 'react';
+import { LocalLibraryProvider } from '../library/LocalLibraryProvider';
 
-// Seam: the sync context, the workspace context and the document context wrap
-// the views here (outside in), and the shell's library adapter reads them.
+// The sync context, the workspace context and the document context wrap the
+// views here, outside in. Until the document context exists the shell reads the
+// local library directly.
 export function DataProviders({ children }: { children?: ReactNode }) {
-  return <>{children}</>;
+  return <LocalLibraryProvider>{children}</LocalLibraryProvider>;
 }
 
 // Seam: automatic sync (when signed in) starts from here once the sync layer exists.

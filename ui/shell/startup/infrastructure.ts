@@ -1,18 +1,11 @@
 // The real start-up steps: the modules of the local library and the managers.
-// A step whose module is not part of this build is named here and reported at
-// start-up rather than silently skipped.
 import { deleteLegacyOfflineDatabase, migrateLocalStorageToIndexedDB, migrateToUnifiedDatabase } from '../../data/migrations';
 import { initializeManagers } from '../../data/managers/startup';
+import { workspaceService } from '../../data/workspace-service';
 import { installWindowHandlers } from './windowHandlers';
 import { resetApp } from './resetApp';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import type { StartupSteps } from './startup';
-
-function missing(step: string): () => Promise<void> {
-  return async () => {
-    console.warn(`⚠️ [Startup] ${step} is not available in this build`);
-  };
-}
 
 export function createStartupSteps(render: () => void): StartupSteps {
   return {
@@ -24,7 +17,7 @@ export function createStartupSteps(render: () => void): StartupSteps {
     migrateLocalStorage: () => migrateLocalStorageToIndexedDB(),
     migrateUnifiedDatabase: () => migrateToUnifiedDatabase(),
     deleteOfflineDatabase: () => deleteLegacyOfflineDatabase(),
-    initWorkspaceService: missing('WorkspaceService.init'),
+    initWorkspaceService: () => workspaceService.init(),
     initManagers: async () => {
       // Sets the syncManager, docManager and yjsDocumentManager handles itself.
       const result = await initializeManagers();
