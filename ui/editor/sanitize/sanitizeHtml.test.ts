@@ -46,6 +46,7 @@ function problems(html: string): string[] {
   for (const el of Array.from(root.querySelectorAll(FORBIDDEN_ELEMENTS))) found.push(`element ${el.nodeName}`);
   for (const el of Array.from(root.querySelectorAll('*'))) {
     for (const attr of Array.from(el.attributes)) {
+      // eslint-disable-next-line no-control-regex -- browsers ignore control characters in URLs
       const value = attr.value.replace(/[\u0000-\u0020]/g, '').toLowerCase();
       if (attr.name.toLowerCase().startsWith('on')) found.push(`handler ${attr.name}`);
       if (attr.name === 'srcdoc') found.push('srcdoc');

@@ -29,6 +29,7 @@ const FORBIDDEN_TAGS = [
 // addresses; everything else with a scheme (javascript:, vbscript:, data: …) fails.
 const ALLOWED_URI = /^(?:(?:https?|mailto|tel|kavrinel):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 const URL_ATTRIBUTES = ['href', 'src', 'xlink:href', 'action', 'formaction', 'poster', 'background', 'cite', 'srcset'];
+// eslint-disable-next-line no-control-regex -- control characters are exactly what browsers ignore in URLs
 const INVISIBLE = /[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]/g;
 
 const CONFIG: Config = {
