@@ -11,6 +11,7 @@ apt_packages=(
   nlohmann-json3-dev libspdlog-dev libgtest-dev libgmock-dev
   clang clang-format clang-tidy libclang-rt-14-dev
   chromium nodejs npm
+  fonts-noto-color-emoji
 )
 
 missing=()
