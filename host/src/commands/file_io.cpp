@@ -1,6 +1,7 @@
 #include "commands/file_io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,15 @@ int write_all(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+Status make_directories(const std::filesystem::path& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? ok_status() : Status::failure(os_error(EEXIST));
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return Status::failure(os_error(ec));
+  return ok_status();
+}
 
 Result<std::string> read_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -23,4 +23,8 @@ Status write_file(const std::filesystem::path& path, std::string_view bytes);
 // target.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// make_directories creates the folder and any missing parents; an existing folder
+// is fine, an existing file of that name is not ("File exists").
+Status make_directories(const std::filesystem::path& path);
+
 }  // namespace quorvel::commands

@@ -16,7 +16,6 @@
 
 #include "commands/file_io.hpp"
 #include "commands/file_listing.hpp"
-#include "commands/os_error.hpp"
 #include "commands/path_guard.hpp"
 #include "commands/registry.hpp"
 #include "commands/workspace_config.hpp"
@@ -47,15 +46,6 @@ void print_line(const std::string& line) {
 bool path_exists(const fs::path& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0;
-}
-
-// create_directories that accepts an existing folder but not an existing file.
-Status make_directories(const fs::path& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  if (ec) return Status::failure(os_error(ec));
-  if (!fs::is_directory(path, ec)) return Status::failure(os_error(EEXIST));
-  return ok_status();
 }
 
 std::string welcome_text(const std::string& workspace_path) {

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "commands/os_error.hpp"
+#include "commands/file_io.hpp"
 #include "platform/known_folders.hpp"
 
 namespace quorvel::commands {
@@ -178,9 +178,7 @@ Result<std::filesystem::path> config_folder(const ipc::HostContext& context, boo
   if (!base) return R::failure("Failed to get config directory");
   std::filesystem::path folder = *base / "quorvel";
   if (create) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return R::failure("Failed to create config directory: " + os_error(ec));
+    if (auto made = make_directories(folder); !made) return R::failure("Failed to create config directory: " + made.error());
   }
   return folder;
 }
