@@ -10,28 +10,7 @@ import {
   migrateToUnifiedDatabase,
 } from './migrations';
 import { createStorageAccess, type StorageAccess } from './storage';
-
-class MemoryStorage implements Storage {
-  data = new Map<string, string>();
-  get length() {
-    return this.data.size;
-  }
-  clear() {
-    this.data.clear();
-  }
-  key(i: number) {
-    return [...this.data.keys()][i] ?? null;
-  }
-  getItem(k: string) {
-    return this.data.get(k) ?? null;
-  }
-  setItem(k: string, v: string) {
-    this.data.set(k, v);
-  }
-  removeItem(k: string) {
-    this.data.delete(k);
-  }
-}
+import { MemoryStorage } from './testing/memory-storage';
 
 let factory: IDBFactory;
 let db: UnifiedDatabase;

@@ -8,28 +8,7 @@ import type { DocumentRecord, FolderRecord, WorkspaceRecord } from './records';
 import { createStorageAccess } from './storage';
 import { FakeCloud } from './testing/fake-cloud';
 import { GUEST_BADGES, WorkspaceService } from './workspace-service';
-
-class MemoryStorage implements Storage {
-  data = new Map<string, string>();
-  get length() {
-    return this.data.size;
-  }
-  clear() {
-    this.data.clear();
-  }
-  key(i: number) {
-    return [...this.data.keys()][i] ?? null;
-  }
-  getItem(k: string) {
-    return this.data.get(k) ?? null;
-  }
-  setItem(k: string, v: string) {
-    this.data.set(k, v);
-  }
-  removeItem(k: string) {
-    this.data.delete(k);
-  }
-}
+import { MemoryStorage } from './testing/memory-storage';
 
 let factory: IDBFactory;
 let databases: UnifiedDatabase[];
