@@ -1,5 +1,5 @@
 import * as Y from 'yjs';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { api, makeUser, startService, type Running, type TestUser } from './support/harness.js';
 import { connect, stateB64, textOf, until, type Client } from './support/providers.js';
 import { randomUUID } from 'node:crypto';
@@ -36,8 +36,11 @@ describe('collaboration socket and the single CRDT truth', () => {
     wsId = randomUUID();
     expect((await api(run.apiUrl, 'POST', '/api/v1/workspaces', owner.idToken, { id: wsId, name: 'Team', description: '' })).status).toBe(201);
   });
+  // Clients left open would try to reconnect while a later test restarts the service.
+  afterEach(() => {
+    for (const c of clients.splice(0)) c.close();
+  });
   afterAll(async () => {
-    for (const c of clients) c.close();
     await run.stop();
   });
 
@@ -137,8 +140,8 @@ describe('collaboration socket and the single CRDT truth', () => {
     await a.outcome;
     a.doc.getText('t').insert(0, 'written just before the stop');
     await until(() => a.provider.unsyncedChanges === 0, 5000, 'acknowledgement');
-    run = await run.restart();
-    a.close();
+    // The client is still connected when the service stops; it is closed before it could reconnect.
+    run = await run.restart(() => a.close());
     const got = await api(run.apiUrl, 'GET', `/api/v1/documents/${id}`, owner.idToken);
     const d = new Y.Doc();
     Y.applyUpdate(d, Buffer.from(got.body.yjs_state_b64, 'base64'));

@@ -100,6 +100,8 @@ export function sharingRoutes(router: Router, ctx: ApiContext): void {
     if (!member) throw notFound('Member not found');
     if (myRole !== 'owner' && member.role === 'admin') throw forbidden('Only the owner can change an admin.');
     await ctx.storage.update('document_members', member.id, { role });
+    // Sockets carry the role they were opened with; reconnecting applies the new one.
+    ctx.state.evict(doc.id);
     return { status: 200, body: { user_id: targetId, document_id: doc.id, role } };
   });
 
@@ -113,6 +115,7 @@ export function sharingRoutes(router: Router, ctx: ApiContext): void {
     if (!member) throw notFound('Member not found');
     if (!self && isRole(member.role) && level(member.role) >= level(myRole)) throw forbidden('You cannot remove a member with the same or a higher role.');
     await ctx.storage.delete('document_members', { id: member.id });
+    ctx.state.evict(doc.id);
     return { status: 204 };
   });
 

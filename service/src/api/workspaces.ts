@@ -26,6 +26,11 @@ async function visibleWorkspaces(ctx: ApiContext, userId: string): Promise<{ ws:
   return [...out.values()].sort((a, b) => a.ws.created_at - b.ws.created_at);
 }
 
+/** Reconnects the live documents of a workspace so their sockets pick up changed roles. */
+async function evictWorkspace(ctx: ApiContext, workspaceId: string): Promise<void> {
+  for (const d of await ctx.storage.find('documents', { workspace_id: workspaceId })) ctx.state.evict(d.id);
+}
+
 async function membersOf(ctx: ApiContext, ws: WorkspaceRow): Promise<Record<string, unknown>[]> {
   const rows = await ctx.storage.find('workspace_members', { workspace_id: ws.id }, { orderBy: 'created_at' });
   const users = await ctx.storage.findIn('users', 'id', [ws.owner_id, ...rows.map((r) => r.user_id)]);
@@ -135,6 +140,7 @@ export function workspaceRoutes(router: Router, ctx: ApiContext): void {
     if (!target) throw notFound('Member not found');
     if (!self && level(target) >= level(myRole)) throw forbidden('You cannot remove a member with the same or a higher role.');
     await ctx.storage.delete('workspace_members', { workspace_id: ws.id, user_id: targetId });
+    await evictWorkspace(ctx, ws.id);
     return { status: 204 };
   });
 
@@ -150,6 +156,7 @@ export function workspaceRoutes(router: Router, ctx: ApiContext): void {
     if (!current) throw notFound('Member not found');
     if (myRole !== 'owner' && (role === 'admin' || current === 'admin')) throw forbidden('Only the owner can change admins.');
     await insertMember(ctx, 'workspace_members', ws.id, targetId, role);
+    await evictWorkspace(ctx, ws.id);
     return { status: 200, body: { user_id: targetId, workspace_id: ws.id, role } };
   });
 

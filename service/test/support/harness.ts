@@ -14,8 +14,8 @@ export interface Running {
   wsUrl: string;
   dataDir: string;
   stop(): Promise<void>;
-  /** Closes the service and starts a new one on the same data folder and ports. */
-  restart(): Promise<Running>;
+  /** Closes the service, runs `between`, and starts a new one on the same data folder and ports. */
+  restart(between?: () => void | Promise<void>): Promise<Running>;
 }
 
 /** Starts a real service on free loopback ports with a throwaway data folder. */
@@ -57,8 +57,9 @@ export async function startService(
       await service.close();
       if (!reuse) rmSync(dataDir, { recursive: true, force: true });
     },
-    async restart() {
+    async restart(between) {
       await service.close();
+      await between?.();
       const next = await startService(overrides, { ...options, mailer }, { dataDir, apiPort: ports.apiPort, collabPort: ports.collabPort });
       // Keep-alive sockets pooled by fetch still point at the old server; use them up before tests go on.
       for (let i = 0; i < 20; i++) {

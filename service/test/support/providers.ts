@@ -31,6 +31,8 @@ export function connect(wsUrl: string, documentId: string, opts: { token?: strin
   return {
     doc, provider, socket, outcome,
     close() {
+      // A socket still handshaking reports its abort as an error event; nobody listens any more once destroyed.
+      (socket as unknown as { webSocket?: { on?: (e: string, f: () => void) => void } }).webSocket?.on?.('error', () => {});
       provider.destroy();
       socket.destroy();
     },
