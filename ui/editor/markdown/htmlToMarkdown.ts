@@ -192,23 +192,27 @@ function collapseBlankLines(markdown: string): string {
   return out.join('\n');
 }
 
-function parseDetached(html: string): HTMLElement | string {
-  if (typeof DOMParser === 'undefined') return html;
-  const doc = new DOMParser().parseFromString(`<x-turndown id="turndown-root">${html}</x-turndown>`, 'text/html');
-  const root = doc.getElementById('turndown-root');
-  if (!root) return html;
-  // An empty inline element would let the white-space pass swallow the space
-  // after it ("see $x$ here"); giving math its source as text keeps the spacing.
-  for (const math of Array.from(root.querySelectorAll('span[data-type="inline-math"]'))) {
-    if (!math.textContent) math.textContent = math.getAttribute('data-latex') ?? '';
-  }
-  return root;
+const EMPTY_INLINE_MATH = /(<span\b[^>]*\bdata-type="inline-math"[^>]*>)(<\/span>)/g;
+const LATEX_ATTRIBUTE = /\bdata-latex="([^"]*)"/;
+
+/**
+ * An empty inline element lets the white-space pass swallow the space after it
+ * ("see $x$ here" would lose a space), so empty inline math gets its source as
+ * text first. The attribute value is already escaped, so it is valid as text.
+ */
+function fillInlineMath(html: string): string {
+  if (!html.includes('inline-math')) return html;
+  return html.replace(EMPTY_INLINE_MATH, (whole, open: string, close: string) => {
+    const latex = LATEX_ATTRIBUTE.exec(open);
+    return latex ? open + latex[1] + close : whole;
+  });
 }
 
 /** convertHtmlByRules is the rule-based HTML → Markdown path. */
 export function convertHtmlByRules(html: string): string {
   converter ??= createConverter();
-  const markdown = converter.turndown(parseDetached(html));
+  // Turndown parses the text into a detached document of its own.
+  const markdown = converter.turndown(fillInlineMath(html));
   return collapseBlankLines(markdown.replace(/^[\t\r\n]+/, '').replace(/\s+$/, ''));
 }
 

@@ -1,0 +1,89 @@
+import { lstatSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { URL as NodeURL, fileURLToPath } from 'node:url';
+import MarkdownIt from 'markdown-it';
+import TurndownService from 'turndown';
+import { it } from 'vitest';
+import { editorJsonToMarkdown, htmlToMarkdown, markdownToHtml } from '../index';
+import { htmlToEditorJson } from '../testing/htmlToEditorJson';
+import type { EditorNode } from '../types';
+
+/**
+ * Converter throughput on real Markdown: README and docs files collected from
+ * node_modules at run time (about 1 MB, or BENCH_BYTES). Prints MB/s and the
+ * ratio to the raw library doing the comparable job.
+ */
+
+const TARGET_BYTES = Number(process.env.BENCH_BYTES ?? 1_000_000);
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
+const NODE_MODULES = fileURLToPath(new NodeURL('../../../node_modules', import.meta.url));
+
+function collectCorpus(): string[] {
+  const files: string[] = [];
+  const walk = (dir: string, depth: number) => {
+    if (depth > 4) return;
+    let entries: string[];
+    try {
+      entries = readdirSync(dir).sort();
+    } catch {
+      return;
+    }
+    for (const name of entries) {
+      const path = join(dir, name);
+      const stat = lstatSync(path);
+      if (stat.isSymbolicLink()) continue;
+      if (stat.isDirectory()) walk(path, depth + 1);
+      else if (/\.md$/i.test(name) && (/^readme/i.test(name) || /[/\\]docs?[/\\]/.test(path)) && stat.size > 1024 && stat.size < 200_000) files.push(path);
+    }
+  };
+  walk(NODE_MODULES, 0);
+  const texts: string[] = [];
+  let total = 0;
+  for (const file of files) {
+    if (total >= TARGET_BYTES) break;
+    const text = readFileSync(file, 'utf8');
+    texts.push(text);
+    total += Buffer.byteLength(text);
+  }
+  return texts;
+}
+
+function bestOf<T>(inputs: T[], run: (input: T) => unknown): number {
+  for (const input of inputs) run(input); // warm-up
+  let best = Infinity;
+  for (let round = 0; round < ROUNDS; round++) {
+    const start = performance.now();
+    for (const input of inputs) run(input);
+    best = Math.min(best, performance.now() - start);
+  }
+  return best;
+}
+
+const mbps = (bytes: number, ms: number) => (bytes / 1e6 / (ms / 1000)).toFixed(2);
+
+it('prints converter throughput', () => {
+  const corpus = collectCorpus();
+  const bytes = corpus.reduce((n, t) => n + Buffer.byteLength(t), 0);
+  const rawMarkdownIt = new MarkdownIt();
+  const rawTurndown = new TurndownService();
+
+  const html = corpus.map((md) => markdownToHtml(md));
+  const docs: EditorNode[] = html.map((h) => htmlToEditorJson(h));
+  const htmlBytes = html.reduce((n, t) => n + Buffer.byteLength(t), 0);
+
+  const tRaw = bestOf(corpus, (md) => rawMarkdownIt.render(md));
+  const tOurs = bestOf(corpus, (md) => markdownToHtml(md));
+  const tJson = bestOf(docs, (d) => editorJsonToMarkdown(d));
+  const tTurndown = bestOf(html, (h) => rawTurndown.turndown(h));
+  const tRules = bestOf(html, (h) => htmlToMarkdown(h));
+
+  const lines = [
+    `corpus: ${corpus.length} files, ${(bytes / 1e6).toFixed(2)} MB of Markdown, ${(htmlBytes / 1e6).toFixed(2)} MB of HTML; best of ${ROUNDS} rounds`,
+    `raw markdown-it render        ${mbps(bytes, tRaw)} MB/s`,
+    `markdownToHtml                ${mbps(bytes, tOurs)} MB/s   ratio ${(tRaw / tOurs).toFixed(2)}x (goal >= 0.8x)`,
+    `editorJsonToMarkdown          ${mbps(bytes, tJson)} MB/s   ratio ${(tRaw / tJson).toFixed(2)}x vs markdown-it render (goal >= 1.0x)`,
+    `raw Turndown                  ${mbps(htmlBytes, tTurndown)} MB/s (of HTML)`,
+    `htmlToMarkdown (rules)        ${mbps(htmlBytes, tRules)} MB/s   ratio ${(tTurndown / tRules).toFixed(2)}x (goal >= 0.8x)`,
+  ];
+  console.log(lines.join('\n'));
+});
