@@ -5,7 +5,6 @@ import { MemoryRouter, useLocation } from 'react-router-dom';
 import { AppRoutes } from './AppRoutes';
 import { OpenFileListener } from '../desktop/OpenFileListener';
 import { setBridgeAccess, type BridgeAccess } from '../desktop/bridgeAccess';
-import { configurePreviewSanitizer } from '../desktop/previewRenderer';
 import { LibraryContext, UNAVAILABLE_LIBRARY, type Library } from '../library/library';
 import { GlobalErrorBoundary } from '../errors/ErrorBoundaries';
 
@@ -43,16 +42,11 @@ function fakeLibrary(over: Partial<Library> = {}): Library {
   };
 }
 
-// The sanitiser under test elsewhere; here a stand-in that visibly drops scripts.
-const dropScripts = (html: string) => html.replace(/<script[\s\S]*?<\/script>/gi, '');
-
 beforeEach(() => {
-  configurePreviewSanitizer(dropScripts);
   Object.values(toasts).forEach((fn) => fn.mockReset());
 });
 afterEach(() => {
   cleanup();
-  configurePreviewSanitizer(null);
 });
 
 describe('route table', () => {
@@ -121,13 +115,14 @@ describe('preview page', () => {
     expect(body.querySelector('h1')?.textContent).toBe('Notes');
     expect(body.querySelectorAll('td')).toHaveLength(2);
     expect(body.innerHTML).not.toContain('<script');
+    expect((window as unknown as { __ran?: boolean }).__ran).toBeUndefined();
   });
 
-  it('shows nothing unsanitised when no sanitiser is wired', () => {
-    configurePreviewSanitizer(null);
-    renderAt({ pathname: '/preview', state: payload });
-    expect(screen.queryByTestId('preview-content')).toBeNull();
-    expect(screen.getByRole('alert').textContent).toContain('not available');
+  it('strips event handlers and script URLs from raw HTML in the file', () => {
+    const hostile = '<img src="x" onerror="window.__ran=1"><a href="javascript:alert(1)">x</a><iframe src="https://evil.example"></iframe>';
+    renderAt({ pathname: '/preview', state: { path: '/t.md', name: 't', content: hostile } });
+    const html = screen.getByTestId('preview-content').innerHTML;
+    expect(html).not.toMatch(/onerror|javascript:|<iframe/i);
   });
 
   it('imports through createDocument and opens the editor route', async () => {
