@@ -77,6 +77,9 @@ const SURVIVES: [string, EditorNode][] = [
   ['heading marker in a list item', doc(ul(li(p('# text'))))],
   ['list marker in an ordered item', doc(ol(li(p('- text'))))],
   ['closing hashes in a heading', doc(h(1, 'Title #'))],
+  // Next to marks, and split by marks that write nothing.
+  ['star right after bold text', doc(p(marked('a', 'bold'), '*b'))],
+
   ['emphasis in a heading', doc(h(2, '*not italic*'))],
 ];
 
@@ -114,6 +117,20 @@ describe('escaping of plain text on the editor path', () => {
     const d = doc(p(text));
     const markdown = editorJsonToMarkdown(d);
     expect(markdown).toBe(text);
+    expect(roundTrip(d)).toEqual(d);
+  });
+
+  // Comments are not part of the Markdown; the text under them must still come back as typed.
+  it.each([
+    ['emoji split by a comment', doc(p('say :smi', marked('le:', { type: 'comment', attrs: { commentId: 'c1' } }), ' now')), doc(p('say :smile: now'))],
+    ['math split by a comment', doc(p('$a', marked('b$', { type: 'comment', attrs: { commentId: 'c1' } }))), doc(p('$ab$'))],
+  ])('%s keeps its text', (_name, d, plain) => {
+    expect(roundTrip(d)).toEqual(plain);
+  });
+
+  it('an empty task item stays a task item', () => {
+    const d = doc(tasks(task(false, p()), task(true, p('done'))));
+    expect(editorJsonToMarkdown(d)).toBe('- [ ] \n- [x] done');
     expect(roundTrip(d)).toEqual(d);
   });
 
