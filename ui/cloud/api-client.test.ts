@@ -73,6 +73,19 @@ describe('requests', () => {
     expect(seen[1].headers['X-Device-Id']).toBe(device);
   });
 
+  it('tells the platform by the desktop host\'s bridge object when no probe is given', async () => {
+    const api = client(() => reply(200, {}));
+    await api.get('/api/v1/a');
+    vi.stubGlobal('window', { __QUORVEL_IPC__: {} });
+    try {
+      await api.get('/api/v1/b');
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect(seen.map((s) => s.headers['X-Client-Platform'])).toEqual(['web', 'desktop']);
+    expect(seen[1].headers['X-Device-Id']).toBe(local.getItem('quorvel_device_id'));
+  });
+
   it('answers 204 with an empty object and defaults to the local service address', async () => {
     expect(await client(() => reply(204)).delete('/api/v1/z')).toEqual({});
     expect(new ApiClient({ storage }).getBaseUrl()).toBe('http://localhost:7001');

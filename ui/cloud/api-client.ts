@@ -3,6 +3,7 @@
 // expired token with one shared refresh and one repetition of the request.
 
 import { safeStorage, type StorageAccess } from '../data/storage';
+import { hasDesktopBridge } from '../shell/bridge/client';
 import {
   DEFAULT_API_BASE_URL,
   HEADER_AUTHORIZATION,
@@ -39,7 +40,7 @@ export interface ApiClientOptions {
   baseUrl?: string;
   fetch?: typeof fetch;
   storage?: StorageAccess;
-  // The bridge test: true inside the desktop host.
+  // The bridge test (true inside the desktop host); the host's bridge object by default.
   isDesktopHost?: () => boolean;
   refreshToken?: TokenRefresher | null;
   // Where "auth:unauthorized" is dispatched; the window by default.
@@ -98,7 +99,7 @@ export class ApiClient {
     this.baseUrl = options.baseUrl ?? configuredBaseUrl();
     this.fetchImpl = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
     this.storage = options.storage ?? safeStorage;
-    this.isDesktopHost = options.isDesktopHost ?? (() => false);
+    this.isDesktopHost = options.isDesktopHost ?? (() => hasDesktopBridge());
     this.refresher = options.refreshToken ?? null;
     this.events = options.events ?? defaultEvents();
   }
