@@ -1,0 +1,169 @@
+#include "platform/assets.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace quorvel::platform {
+namespace {
+
+constexpr std::string_view kIndex = "index.html";
+constexpr std::string_view kNotFound = "Not found";
+
+struct TypeEntry {
+  std::string_view extension;
+  std::string_view type;
+};
+
+// Module scripts, workers and style sheets are refused by the webview when served
+// with the wrong type, so every type the build emits is listed.
+constexpr std::array<TypeEntry, 22> kTypes{{
+    {"html", "text/html; charset=utf-8"},
+    {"js", "text/javascript; charset=utf-8"},
+    {"mjs", "text/javascript; charset=utf-8"},
+    {"css", "text/css; charset=utf-8"},
+    {"json", "application/json"},
+    {"map", "application/json"},
+    {"webmanifest", "application/manifest+json"},
+    {"svg", "image/svg+xml"},
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"webp", "image/webp"},
+    {"ico", "image/x-icon"},
+    {"woff", "font/woff"},
+    {"woff2", "font/woff2"},
+    {"ttf", "font/ttf"},
+    {"otf", "font/otf"},
+    {"wasm", "application/wasm"},
+    {"txt", "text/plain; charset=utf-8"},
+    {"md", "text/markdown; charset=utf-8"},
+    {"xml", "application/xml"},
+}};
+
+std::string_view extension_of(std::string_view name) {
+  const auto slash = name.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const auto dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return last.substr(dot + 1);
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// percent_decode answers the decoded path, or nothing when an escape is malformed.
+bool percent_decode(std::string_view in, std::string& out) {
+  out.clear();
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out.push_back(in[i]);
+      continue;
+    }
+    if (i + 2 >= in.size()) return false;
+    const int hi = hex_value(in[i + 1]);
+    const int lo = hex_value(in[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string content_type_for(std::string_view file_name) {
+  std::string ext(extension_of(file_name));
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const auto& entry : kTypes) {
+    if (entry.extension == ext) return std::string(entry.type);
+  }
+  return "application/octet-stream";
+}
+
+AssetProvider::AssetProvider(std::span<const EmbeddedFile> files, std::string content_security_policy)
+    : m_files(files), m_csp(std::move(content_security_policy)) {}
+
+const EmbeddedFile* AssetProvider::find(std::string_view path) const {
+  for (const auto& file : m_files) {
+    if (file.path == path) return &file;
+  }
+  return nullptr;
+}
+
+AssetResponse AssetProvider::respond(int status, std::string content_type, const unsigned char* body,
+                                     std::size_t size) const {
+  AssetResponse response;
+  response.status = status;
+  response.content_type = std::move(content_type);
+  response.headers = {{"Content-Type", response.content_type}, {"Content-Security-Policy", m_csp}};
+  response.body = body;
+  response.size = size;
+  return response;
+}
+
+AssetResponse AssetProvider::serve(std::string_view request_path) const {
+  const auto cut = request_path.find_first_of("?#");
+  std::string_view raw = request_path.substr(0, cut);
+  while (!raw.empty() && raw.front() == '/') raw.remove_prefix(1);
+
+  std::string path;
+  const bool decoded = percent_decode(raw, path);
+  const bool traversal = path == ".." || path.starts_with("../") || path.find("/../") != std::string::npos ||
+                         path.ends_with("/..");
+  if (decoded && !traversal) {
+    if (path.empty()) path = kIndex;
+    if (const auto* file = find(path)) return respond(200, content_type_for(file->path), file->data, file->size);
+    if (extension_of(path).empty()) {
+      if (const auto* index = find(kIndex)) return respond(200, content_type_for(kIndex), index->data, index->size);
+    }
+  }
+  return respond(404, "text/plain; charset=utf-8", reinterpret_cast<const unsigned char*>(kNotFound.data()),
+                 kNotFound.size());
+}
+
+std::string build_content_security_policy(const CspHosts& hosts) {
+  std::string connect = "'self' ipc:";
+  for (const char* loopback : {"127.0.0.1", "localhost"}) {
+    for (const char* scheme : {"http", "https", "ws", "wss"}) {
+      connect += std::string(" ") + scheme + "://" + loopback + ":*";
+    }
+  }
+  connect += " https://*." + hosts.service_domain + " wss://*." + hosts.service_domain;
+  connect += " https://*." + hosts.cloud_domain;
+  connect += " https://*." + hosts.cloud_cdn_domain;
+  for (const auto& region : hosts.gateway_regions) {
+    const std::string gateway = "*.execute-api." + region + "." + hosts.cloud_domain;
+    connect += " https://" + gateway + " wss://" + gateway;
+  }
+
+  const std::pair<std::string_view, std::string> directives[] = {
+      {"base-uri", "'self'"},
+      {"connect-src", connect},
+      {"default-src", "'self' ipc: asset:"},
+      {"font-src", "'self' https://" + hosts.font_file_host + " data:"},
+      {"form-action", "'self'"},
+      {"frame-src", "'self'"},
+      {"img-src", "'self' asset: data: blob: https:"},
+      {"media-src", "'self' asset: data: blob:"},
+      {"object-src", "'none'"},
+      // The built interface loads only its own module files and evaluates no
+      // strings, so neither 'unsafe-inline' nor 'unsafe-eval' is granted.
+      {"script-src", "'self'"},
+      {"style-src", "'self' 'unsafe-inline' https://" + hosts.font_stylesheet_host},
+  };
+  std::string policy;
+  for (const auto& [name, sources] : directives) {
+    if (!policy.empty()) policy += "; ";
+    policy += std::string(name) + " " + sources;
+  }
+  return policy;
+}
+
+}  // namespace quorvel::platform
