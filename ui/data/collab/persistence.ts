@@ -109,6 +109,8 @@ export class DocumentPersistence {
   private rowCount = 0;
   private compactionTimer: ReturnType<typeof setTimeout> | null = null;
   private compacting: Promise<void> | null = null;
+  /** Keys of rows this connection appended since loading: compaction need not read them back. */
+  private readonly ownKeys = new Set<number>();
   private readonly opened: Promise<IDBDatabase | null>;
 
   constructor(name: string, doc: Y.Doc, options: DocumentPersistenceOptions = {}) {
@@ -176,24 +178,26 @@ export class DocumentPersistence {
     }
   }
 
-  // One transaction: read every stored row, append the in-memory state (which
-  // covers edits made before the database opened), then apply what was read.
+  // One transaction: read every stored row and append the in-memory state
+  // (which covers edits made before the database opened); then apply what was read.
   private loadStoredUpdates(db: IDBDatabase): void {
     const tx = db.transaction([UPDATES_STORE], 'readwrite');
     const store = tx.objectStore(UPDATES_STORE);
+    // All three requests go out together: the reads see only the rows stored
+    // before, the appended state gets the next key.
     const valuesRequest = store.getAll();
     const keysRequest = store.getAllKeys();
+    const addRequest = store.add(Y.encodeStateAsUpdate(this.doc));
     let stored: Uint8Array[] = [];
     let lastKey = 0;
-    keysRequest.onsuccess = () => {
+    valuesRequest.onsuccess = () => {
       stored = (valuesRequest.result as Uint8Array[]).map((value) => new Uint8Array(value));
-      const keys = keysRequest.result as number[];
-      lastKey = keys.length ? keys[keys.length - 1] : 0;
-      const addRequest = store.add(Y.encodeStateAsUpdate(this.doc));
-      addRequest.onsuccess = () => {
-        lastKey = addRequest.result as number;
-      };
-      this.rowCount = keys.length + 1;
+    };
+    keysRequest.onsuccess = () => {
+      this.rowCount = (keysRequest.result as IDBValidKey[]).length + 1;
+    };
+    addRequest.onsuccess = () => {
+      lastKey = addRequest.result as number;
     };
     const done = transactionDone(tx).then(() => {
       if (this.destroyed) return;
@@ -219,7 +223,8 @@ export class DocumentPersistence {
       this.fail(error);
       return;
     }
-    tx.objectStore(UPDATES_STORE).add(update);
+    const request = tx.objectStore(UPDATES_STORE).add(update);
+    request.onsuccess = () => this.ownKeys.add(request.result as number);
     this.rowCount += 1;
     this.track(transactionDone(tx));
     this.scheduleCompactionIfDue();
@@ -247,16 +252,14 @@ export class DocumentPersistence {
     const run = new Promise<void>((resolve, reject) => {
       const tx = db.transaction([UPDATES_STORE], 'readwrite');
       const store = tx.objectStore(UPDATES_STORE);
-      const range = IDBKeyRange.lowerBound(this.nextKey);
-      const newer = store.getAll(range);
-      newer.onsuccess = () => {
-        const rows = (newer.result as Uint8Array[]).map((value) => new Uint8Array(value));
-        applyInBatches(this.doc, rows, this);
+      const writeCompacted = (foreign: Uint8Array[]) => {
+        applyInBatches(this.doc, foreign, this);
         const add = store.add(Y.encodeStateAsUpdate(this.doc));
         add.onsuccess = () => {
           const key = add.result as number;
           store.delete(IDBKeyRange.upperBound(key, true));
           tx.oncomplete = () => {
+            for (const own of this.ownKeys) if (own < key) this.ownKeys.delete(own);
             this.nextKey = key + 1;
             // Appends issued while compacting were queued behind it and survive.
             this.rowCount = 1 + Math.max(0, this.rowCount - rowsAtStart);
@@ -264,6 +267,23 @@ export class DocumentPersistence {
             this.emit('compacted', this);
           };
         };
+      };
+      // Rows appended by other connections (another tab) since loading are
+      // not in this document yet: read and apply them before writing the state
+      // that replaces them. This connection's own rows need no reading.
+      const keysRequest = store.getAllKeys(IDBKeyRange.lowerBound(this.nextKey));
+      keysRequest.onsuccess = () => {
+        const foreignKeys = (keysRequest.result as number[]).filter((key) => !this.ownKeys.has(key));
+        if (foreignKeys.length === 0) return writeCompacted([]);
+        const rows: Uint8Array[] = new Array(foreignKeys.length);
+        let remaining = foreignKeys.length;
+        foreignKeys.forEach((key, index) => {
+          const get = store.get(key);
+          get.onsuccess = () => {
+            rows[index] = new Uint8Array(get.result as Uint8Array);
+            if (--remaining === 0) writeCompacted(rows);
+          };
+        });
       };
       tx.onerror = () => reject(tx.error ?? new Error('compaction failed'));
       tx.onabort = () => reject(tx.error ?? new Error('compaction aborted'));
