@@ -8,11 +8,8 @@ import type { EditorNode } from './types';
  * serialised as HTML), and the entry point that prefers a live editor's JSON.
  */
 
-type Rule = { name: string; filter: (node: HTMLElement) => boolean; replacement: (content: string, node: HTMLElement) => string };
+type Rule = { name: string; tag: string; filter: (node: HTMLElement) => boolean; replacement: (content: string, node: HTMLElement) => string };
 
-function is(node: HTMLElement, tag: string): boolean {
-  return node.nodeName === tag;
-}
 
 function attr(node: HTMLElement, name: string): string {
   return node.getAttribute(name) ?? '';
@@ -34,57 +31,66 @@ function imageElement(node: HTMLElement): string {
 /** The program's rules, in the order they are tried. */
 const RULES: Rule[] = [
   {
+    tag: 'DIV',
     name: 'footnoteDefinition',
-    filter: (n) => is(n, 'DIV') && n.hasAttribute('data-footnote-id') && n.classList.contains('footnote-def'),
+    filter: (n) => n.hasAttribute('data-footnote-id') && n.classList.contains('footnote-def'),
     replacement: (_c, n) => {
       const body = n.querySelector('.footnote-content') ?? n;
       return `\n[^${attr(n, 'data-footnote-id')}]: ${(body.textContent ?? '').trim()}\n`;
     },
   },
   {
+    tag: 'SUP',
     name: 'footnoteReference',
-    filter: (n) => is(n, 'SUP') && n.hasAttribute('data-footnote-id'),
+    filter: (n) => n.hasAttribute('data-footnote-id'),
     replacement: (_c, n) => `[^${attr(n, 'data-footnote-id')}]`,
   },
-  { name: 'toc', filter: (n) => is(n, 'DIV') && attr(n, 'data-toc') === 'true', replacement: () => '\n\n[TOC]\n\n' },
+  { tag: 'DIV', name: 'toc', filter: (n) => attr(n, 'data-toc') === 'true', replacement: () => '\n\n[TOC]\n\n' },
   {
+    tag: 'DIV',
     name: 'pdf',
-    filter: (n) => is(n, 'DIV') && n.hasAttribute('data-pdf-embed'),
+    filter: (n) => n.hasAttribute('data-pdf-embed'),
     replacement: (_c, n) => (attr(n, 'data-pdf-src') ? `\n[pdf:${attr(n, 'data-pdf-src')}]\n\n` : ''),
   },
   {
+    tag: 'DIV',
     name: 'gist',
-    filter: (n) => is(n, 'DIV') && n.hasAttribute('data-gist-embed'),
+    filter: (n) => n.hasAttribute('data-gist-embed'),
     replacement: (_c, n) => (attr(n, 'data-gist-id') ? `\n[gist:${attr(n, 'data-gist-id')}]\n\n` : ''),
   },
   {
+    tag: 'DIV',
     name: 'vimeo',
-    filter: (n) => is(n, 'DIV') && n.hasAttribute('data-vimeo-video'),
+    filter: (n) => n.hasAttribute('data-vimeo-video'),
     replacement: (_c, n) => (attr(n, 'data-video-id') ? `\n[vimeo:${attr(n, 'data-video-id')}]\n\n` : ''),
   },
   {
+    tag: 'DIV',
     name: 'youtube',
-    filter: (n) => is(n, 'DIV') && n.hasAttribute('data-youtube-video'),
+    filter: (n) => n.hasAttribute('data-youtube-video'),
     replacement: (_c, n) => (attr(n, 'data-video-id') ? `\n[youtube:${attr(n, 'data-video-id')}]\n\n` : ''),
   },
   {
+    tag: 'DIV',
     name: 'callout',
-    filter: (n) => is(n, 'DIV') && n.hasAttribute('data-callout-type'),
+    filter: (n) => n.hasAttribute('data-callout-type'),
     replacement: (content, n) => `\n:::${attr(n, 'data-callout-type') || 'info'}\n${content.trim()}\n:::\n\n`,
   },
   {
+    tag: 'BLOCKQUOTE',
     name: 'enhancedBlockquote',
-    filter: (n) => is(n, 'BLOCKQUOTE'),
+    filter: () => true,
     replacement: (content, n) => {
       const type = attr(n, 'data-blockquote-type');
       const head = type && type !== 'default' ? `\n> [!${type}]\n` : '\n';
       return `${head}> ${content.trim().replace(/\n/g, '\n> ')}\n\n`;
     },
   },
-  { name: 'highlight', filter: (n) => is(n, 'MARK'), replacement: (content) => `==${content}==` },
+  { tag: 'MARK', name: 'highlight', filter: () => true, replacement: (content) => `==${content}==` },
   {
+    tag: 'DIV',
     name: 'chartBlock',
-    filter: (n) => is(n, 'DIV') && attr(n, 'data-type') === 'chart-block',
+    filter: (n) => attr(n, 'data-type') === 'chart-block',
     replacement: (_c, n) => {
       let html = `<div data-type="chart-block" data-config="${escapeAttribute(attr(n, 'data-config'))}"`;
       if (n.hasAttribute('data-width')) html += ` data-width="${escapeAttribute(attr(n, 'data-width'))}"`;
@@ -93,8 +99,9 @@ const RULES: Rule[] = [
     },
   },
   {
+    tag: 'IMG',
     name: 'sizedImage',
-    filter: (n) => is(n, 'IMG'),
+    filter: () => true,
     replacement: (_c, n) => {
       const align = n.getAttribute('data-align');
       if (n.hasAttribute('width') || n.hasAttribute('height') || (align !== null && align !== 'center')) return imageElement(n);
@@ -103,18 +110,21 @@ const RULES: Rule[] = [
     },
   },
   {
+    tag: 'DIV',
     name: 'blockMath',
-    filter: (n) => is(n, 'DIV') && attr(n, 'data-type') === 'block-math',
+    filter: (n) => attr(n, 'data-type') === 'block-math',
     replacement: (_c, n) => blockMathMarkdown(attr(n, 'data-latex')),
   },
   {
+    tag: 'SPAN',
     name: 'inlineMath',
-    filter: (n) => is(n, 'SPAN') && attr(n, 'data-type') === 'inline-math',
+    filter: (n) => attr(n, 'data-type') === 'inline-math',
     replacement: (_c, n) => (attr(n, 'data-latex') ? `$${attr(n, 'data-latex')}$` : ''),
   },
   {
+    tag: 'DIV',
     name: 'mermaidDiagram',
-    filter: (n) => is(n, 'DIV') && attr(n, 'data-type') === 'mermaid',
+    filter: (n) => attr(n, 'data-type') === 'mermaid',
     replacement: (_c, n) => {
       const raw = n.hasAttribute('data-code') ? attr(n, 'data-code') : (n.textContent ?? '');
       const code = raw.replace(/&#10;/g, '\n').replace(/&quot;/g, '"').replace(/&amp;/g, '&').trim();
@@ -132,6 +142,17 @@ const RULES: Rule[] = [
   },
 ];
 
+const RULES_BY_TAG = new Map<string, Rule[]>();
+for (const rule of RULES) RULES_BY_TAG.set(rule.tag, [...(RULES_BY_TAG.get(rule.tag) ?? []), rule]);
+
+/** The first of the program's rules (in their order) that converts this element. */
+function programRuleFor(element: HTMLElement): Rule | null {
+  const candidates = RULES_BY_TAG.get(element.nodeName);
+  if (!candidates) return null;
+  for (const rule of candidates) if (rule.filter(element)) return rule;
+  return null;
+}
+
 function createConverter(): TurndownService {
   const service = new TurndownService({
     headingStyle: 'atx',
@@ -147,20 +168,22 @@ function createConverter(): TurndownService {
     // otherwise a blank block is a blank line and a blank inline element nothing.
     blankReplacement: (content, node) => {
       const element = node as HTMLElement;
-      if (element.nodeType === 1) {
-        for (const rule of RULES) if (rule.filter(element)) return rule.replacement(content, element);
-      }
+      const rule = element.nodeType === 1 ? programRuleFor(element) : null;
+      if (rule) return rule.replacement(content, element);
       return (node as unknown as { isBlock: boolean }).isBlock ? '\n\n' : '';
     },
   });
-  // Turndown tries the most recently added rule first.
-  for (let i = RULES.length - 1; i >= 0; i--) {
-    const rule = RULES[i];
-    service.addRule(rule.name, {
-      filter: (node) => rule.filter(node as HTMLElement),
-      replacement: (content, node) => rule.replacement(content, node as HTMLElement),
-    });
-  }
+  // One entry point for the program's rules, tried before the standard ones;
+  // the matching rule is looked up once per element.
+  const matched = new WeakMap<Node, Rule>();
+  service.addRule('program', {
+    filter: (node) => {
+      const rule = programRuleFor(node as HTMLElement);
+      if (rule) matched.set(node, rule);
+      return rule !== null;
+    },
+    replacement: (content, node) => matched.get(node)!.replacement(content, node as HTMLElement),
+  });
   return service;
 }
 
