@@ -15,6 +15,7 @@ import type { ServiceConfig } from './config.js';
 import { CognitoError, DEFAULT_LIMITS, IdentityService, type IdentityLimits } from './identity/cognito.js';
 import { loadOrCreateSigningKeys } from './identity/keys.js';
 import { consoleLogger, LocalMailer, type Logger, type Mailer } from './identity/mailer.js';
+import { SmtpMailer } from './identity/smtpMailer.js';
 import { TokenService } from './identity/tokens.js';
 import { HttpError } from './http/errors.js';
 import { parseJsonObject, readBody, Router, send, type Answer, type Request } from './http/router.js';
@@ -56,7 +57,7 @@ export async function createService(config: ServiceConfig, options: ServiceOptio
   const storage = options.storage ?? new SqliteStorage(join(config.dataDir, 'quorvel.sqlite'));
   const keys = await loadOrCreateSigningKeys(config.dataDir);
   const tokens = new TokenService(config, keys, storage);
-  const mailer = options.mailer ?? new LocalMailer(logger, config.dev);
+  const mailer = options.mailer ?? (config.smtp ? new SmtpMailer(config.smtp) : new LocalMailer(logger, config.dev));
   const identity = new IdentityService(config, storage, tokens, mailer, logger, options.limits ?? DEFAULT_LIMITS);
   const ctx: ApiContext = {
     config, storage, tokens, identity, mailer, logger, access: new Access(storage),

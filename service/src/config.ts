@@ -8,6 +8,8 @@ export interface ServiceConfig {
   collabPort: number;
   /** Folder holding the database and the signing key pair. */
   dataDir: string;
+  /** Address of the interface, for links in mail (invitations). */
+  appUrl: string;
   /** Public base address of the HTTP API, used to build the token issuer. */
   publicUrl: string;
   issuer: string;
@@ -73,6 +75,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env, overrides: Part
     collabPort: int(env.QUORVEL_COLLAB_PORT, 1234),
     dataDir: resolve(env.QUORVEL_DATA_DIR ?? resolve(serviceRoot, '.data')),
     publicUrl,
+    appUrl: (env.QUORVEL_APP_URL ?? 'http://127.0.0.1:5180').replace(/\/+$/, ''),
     issuer: env.QUORVEL_ISSUER ?? `${publicUrl}/identity`,
     clientId: env.QUORVEL_CLIENT_ID ?? 'quorvel-local',
     clientSecret: env.QUORVEL_CLIENT_SECRET || null,

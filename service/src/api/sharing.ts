@@ -62,7 +62,7 @@ export function sharingRoutes(router: Router, ctx: ApiContext): void {
         await ctx.mailer.send({
           to: email,
           subject: `${user.email} shared "${doc.title}" with you`,
-          text: `${user.email} invited you to "${doc.title}" as ${role}.${message ? `\n\n${message}` : ''}\n\nOpen: /invite/${token}`,
+          text: `${user.email} invited you to "${doc.title}" as ${role}.${message ? `\n\n${message}` : ''}\n\nOpen: ${ctx.config.appUrl}/invite/${token}`,
         });
       } catch (err) {
         errors.push({ email, error: `Email delivery failed: ${(err as Error).message}` });

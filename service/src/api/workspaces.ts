@@ -199,7 +199,7 @@ export function workspaceRoutes(router: Router, ctx: ApiContext): void {
         await ctx.mailer.send({
           to: email,
           subject: `You're invited to the workspace ${ws.name}`,
-          text: `${user.email} invited you to the Quorvel workspace "${ws.name}" as ${role}.${message ? `\n\n${message}` : ''}\n\nAccept: /workspace-invite/${token}`,
+          text: `${user.email} invited you to the Quorvel workspace "${ws.name}" as ${role}.${message ? `\n\n${message}` : ''}\n\nAccept: ${ctx.config.appUrl}/workspace-invite/${token}`,
         });
       } catch (err) {
         errors.push({ email, error: `Email delivery failed: ${(err as Error).message}` });

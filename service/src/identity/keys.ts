@@ -19,7 +19,7 @@ const FILE = 'signing-key.json';
  * The private half never leaves this folder; the file is readable by the owner only.
  */
 export async function loadOrCreateSigningKeys(dataDir: string): Promise<SigningKeys> {
-  mkdirSync(dataDir, { recursive: true });
+  mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   const path = join(dataDir, FILE);
   let privateJwk: JWK;
   if (existsSync(path)) {

@@ -46,7 +46,8 @@ export async function startService(
   config.publicUrl = `http://127.0.0.1:${config.apiPort}`;
   config.issuer = overrides.issuer ?? `${config.publicUrl}/identity`;
   const mailer = (options.mailer as LocalMailer | undefined) ?? new LocalMailer(silentLogger, true);
-  const service = await createService(config, { logger: silentLogger, ...options, mailer });
+  // With SMTP configured the service makes its own mailer; the local one then stays empty.
+  const service = await createService(config, { logger: silentLogger, ...options, ...(config.smtp ? {} : { mailer }) });
   const ports = await service.listen();
   const running: Running = {
     service, config, mailer, dataDir,

@@ -1,0 +1,224 @@
+// Room benchmark: N rooms × C clients on loopback, our service against a bare ws + Yjs
+// relay in the same run. Each server runs in its own process; the clients share this one.
+// For each, the offered update rate rises step by step until the p99 fan-out latency
+// (send → every other client of the room has applied it) passes 50 ms.
+//
+//   npm run bench -- --rooms 500 --clients 3 --seconds 4
+import { fork, type ChildProcess } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { dirname, join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import * as decoding from 'lib0/decoding';
+import * as encoding from 'lib0/encoding';
+import WebSocket from 'ws';
+import * as Y from 'yjs';
+
+const args = new Map<string, string>();
+for (let i = 2; i < process.argv.length; i += 2) args.set(String(process.argv[i]).replace(/^--/, ''), String(process.argv[i + 1]));
+const ROOMS = Number(args.get('rooms') ?? 500);
+const CLIENTS = Number(args.get('clients') ?? 3);
+const SECONDS = Number(args.get('seconds') ?? 4);
+const TARGET_P99_MS = 50;
+const here = dirname(fileURLToPath(import.meta.url));
+
+type Protocol = 'hocuspocus' | 'relay';
+
+interface Ready {
+  kind: 'ready';
+  url: string;
+  token: string;
+  rooms: string[] | null;
+}
+
+const latencies: number[] = [];
+let delivered = 0;
+let measuring = false;
+
+class BenchClient {
+  readonly doc = new Y.Doc();
+  readonly map = this.doc.getMap<string>('m');
+  ws!: WebSocket;
+  synced = false;
+
+  constructor(
+    readonly protocol: Protocol,
+    readonly room: string,
+    readonly id: number,
+  ) {
+    this.doc.on('update', (update: Uint8Array, origin: unknown) => {
+      if (origin === 'remote' || this.ws.readyState !== WebSocket.OPEN) return;
+      if (this.protocol === 'relay') this.ws.send(update);
+      else {
+        const e = encoding.createEncoder();
+        encoding.writeVarString(e, this.room);
+        encoding.writeVarUint(e, 0);
+        encoding.writeVarUint(e, 2);
+        encoding.writeVarUint8Array(e, update);
+        this.ws.send(encoding.toUint8Array(e));
+      }
+    });
+    this.map.observe((event) => {
+      if (event.transaction.origin !== 'remote') return;
+      const now = performance.now();
+      for (const key of event.keysChanged) {
+        const [sender, sentAt] = String(this.map.get(key)).split('@');
+        if (Number(sender) === this.id || !measuring) continue;
+        latencies.push(now - Number(sentAt));
+        delivered += 1;
+      }
+    });
+  }
+
+  connect(url: string, token: string): Promise<void> {
+    return new Promise((resolve, reject) => {
+      this.ws = new WebSocket(this.protocol === 'relay' ? `${url}/${this.room}` : url);
+      this.ws.binaryType = 'nodebuffer';
+      this.ws.on('error', reject);
+      this.ws.on('open', () => {
+        if (this.protocol === 'relay') return;
+        const auth = encoding.createEncoder();
+        encoding.writeVarString(auth, this.room);
+        encoding.writeVarUint(auth, 2);
+        encoding.writeVarUint(auth, 0);
+        encoding.writeVarString(auth, token);
+        this.ws.send(encoding.toUint8Array(auth));
+        const step1 = encoding.createEncoder();
+        encoding.writeVarString(step1, this.room);
+        encoding.writeVarUint(step1, 0);
+        encoding.writeVarUint(step1, 0);
+        encoding.writeVarUint8Array(step1, Y.encodeStateVector(this.doc));
+        this.ws.send(encoding.toUint8Array(step1));
+      });
+      this.ws.on('message', (data: Buffer) => {
+        const bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+        if (this.protocol === 'relay') {
+          Y.applyUpdate(this.doc, bytes, 'remote');
+          if (!this.synced) {
+            this.synced = true;
+            resolve();
+          }
+          return;
+        }
+        const d = decoding.createDecoder(bytes);
+        decoding.readVarString(d);
+        const type = decoding.readVarUint(d);
+        if (type === 2 && decoding.readVarUint(d) === 1) reject(new Error(`refused: ${decoding.readVarString(d)}`));
+        if (type !== 0 && type !== 4) return;
+        const syncType = decoding.readVarUint(d);
+        const payload = decoding.readVarUint8Array(d);
+        if (syncType === 0) {
+          const e = encoding.createEncoder();
+          encoding.writeVarString(e, this.room);
+          encoding.writeVarUint(e, 0);
+          encoding.writeVarUint(e, 1);
+          encoding.writeVarUint8Array(e, Y.encodeStateAsUpdate(this.doc, payload));
+          this.ws.send(encoding.toUint8Array(e));
+        } else {
+          Y.applyUpdate(this.doc, payload, 'remote');
+          if (syncType === 1 && !this.synced) {
+            this.synced = true;
+            resolve();
+          }
+        }
+      });
+    });
+  }
+
+  send(): void {
+    this.map.set(`k${this.id}`, `${this.id}@${performance.now()}`);
+  }
+}
+
+function startServer(protocol: Protocol): Promise<{ child: ChildProcess; ready: Ready }> {
+  const file = join(here, protocol === 'relay' ? 'relayServer.ts' : 'serviceServer.ts');
+  const child = fork(file, [], {
+    execArgv: ['--import', 'tsx', '--expose-gc'],
+    env: { ...process.env, BENCH_ROOMS: String(ROOMS) },
+    stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
+  });
+  return new Promise((resolve, reject) => {
+    child.once('message', (m) => resolve({ child, ready: m as Ready }));
+    child.once('exit', (code) => reject(new Error(`${protocol} server exited with ${code}`)));
+  });
+}
+
+function rss(child: ChildProcess): Promise<{ rss: number; rooms: number }> {
+  return new Promise((resolve) => {
+    child.once('message', (m) => resolve(m as { rss: number; rooms: number }));
+    child.send({ kind: 'rss' });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+function p99(values: number[]): number {
+  if (values.length === 0) return Infinity;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.99))] as number;
+}
+
+/** Offers `rate` updates per second for SECONDS (after a one-second warm-up); answers what arrived. */
+async function step(clients: BenchClient[], rate: number): Promise<{ p99: number; sent: number; deliveredShare: number }> {
+  let sent = 0;
+  let credit = 0;
+  let cursor = 0;
+  const tickMs = 10;
+  const run = async (ms: number, measure: boolean) => {
+    latencies.length = 0;
+    delivered = 0;
+    measuring = measure;
+    const end = performance.now() + ms;
+    let last = performance.now();
+    while (performance.now() < end) {
+      const now = performance.now();
+      credit += ((now - last) / 1000) * rate;
+      last = now;
+      while (credit >= 1) {
+        (clients[cursor % clients.length] as BenchClient).send();
+        cursor += 1;
+        credit -= 1;
+        if (measure) sent += 1;
+      }
+      await sleep(tickMs);
+    }
+    await sleep(200); // let the last updates land
+    measuring = false;
+  };
+  await run(1000, false);
+  await run(SECONDS * 1000, true);
+  return { p99: p99(latencies), sent, deliveredShare: delivered / Math.max(1, sent * (CLIENTS - 1)) };
+}
+
+async function measure(protocol: Protocol): Promise<{ best: number; perRoomKiB: number; rows: string[] }> {
+  const { child, ready } = await startServer(protocol);
+  const names = ready.rooms ?? Array.from({ length: ROOMS }, (_, i) => `room-${i}`);
+  const before = await rss(child);
+  const clients: BenchClient[] = [];
+  for (let r = 0; r < ROOMS; r++) for (let c = 0; c < CLIENTS; c++) clients.push(new BenchClient(protocol, names[r] as string, c));
+  for (let i = 0; i < clients.length; i += 50) await Promise.all(clients.slice(i, i + 50).map((c) => c.connect(ready.url, ready.token)));
+  await sleep(500);
+  const after = await rss(child);
+  const perRoomKiB = (after.rss - before.rss) / 1024 / ROOMS;
+  const rows: string[] = [];
+  let best = 0;
+  for (let rate = 250; rate <= 64_000; rate = Math.round(rate * 1.5)) {
+    const r = await step(clients, rate);
+    const ok = r.p99 <= TARGET_P99_MS && r.deliveredShare >= 0.99;
+    rows.push(`  ${protocol.padEnd(10)} offered ${String(rate).padStart(6)}/s  sent ${String(r.sent).padStart(7)}  p99 ${r.p99.toFixed(1).padStart(7)} ms  delivered ${(r.deliveredShare * 100).toFixed(1)}%  ${ok ? 'ok' : 'over'}`);
+    console.log(rows.at(-1));
+    if (!ok) break;
+    best = r.sent / SECONDS;
+  }
+  for (const c of clients) c.ws.terminate();
+  child.send({ kind: 'stop' });
+  await new Promise((r) => child.once('exit', r));
+  return { best, perRoomKiB, rows };
+}
+
+console.log(`Room benchmark: ${ROOMS} rooms × ${CLIENTS} clients, ${SECONDS} s per step, target p99 ≤ ${TARGET_P99_MS} ms`);
+const ours = await measure('hocuspocus');
+const bare = await measure('relay');
+console.log('');
+console.log(`service (Hocuspocus, SQLite, auth): ${ours.best.toFixed(0)} updates/s sustained, ${ours.perRoomKiB.toFixed(1)} KiB resident per loaded room`);
+console.log(`bare ws + Yjs relay:                ${bare.best.toFixed(0)} updates/s sustained, ${bare.perRoomKiB.toFixed(1)} KiB resident per loaded room`);
+console.log(`ratio service / relay: ${(ours.best / Math.max(1, bare.best)).toFixed(2)}×`);
