@@ -153,8 +153,8 @@ describe('application shell in a browser', () => {
       await page.goto(new URL('/workspace', served.url).toString());
       await page.getByRole('heading', { name: 'Your Workspace' }).waitFor();
     }
-    await page.getByRole('list').getByRole('listitem').nth(4).waitFor();
-    const cards = await page.getByRole('list').getByRole('listitem').count();
+    await page.getByRole('list', { name: 'Documents' }).getByRole('listitem').nth(4).waitFor();
+    const cards = await page.getByRole('list', { name: 'Documents' }).getByRole('listitem').count();
     expect(cards).toBe(5);
     expect(await page.getByRole('tab', { name: /^All/ }).textContent()).toContain('5');
 

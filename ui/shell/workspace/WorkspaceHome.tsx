@@ -282,13 +282,13 @@ export function WorkspaceHome({ templates = [] }: { templates?: TemplateSlot[] }
             <p className="muted">Create one above to get started.</p>
           </div>
         ) : viewMode === 'list' ? (
-          <div className="doc-list" role="list">
+          <div className="doc-list" role="list" aria-label="Documents">
             {shown.map((doc) => (
               <DocumentRow key={doc.id} doc={doc} selected={selected.has(doc.id)} onToggle={toggle} onOpen={open} />
             ))}
           </div>
         ) : (
-          <div className="doc-grid" role="list">
+          <div className="doc-grid" role="list" aria-label="Documents">
             {shown.map((doc) => (
               <DocumentCard key={doc.id} doc={doc} selected={selected.has(doc.id)} onToggle={toggle} onOpen={open} />
             ))}
@@ -369,7 +369,7 @@ function DocumentCard({ doc, selected, onToggle, onOpen }: ItemProps) {
         <SelectBox doc={doc} selected={selected} onToggle={onToggle} />
       </div>
       <h3 className="doc-title">{doc.title}</h3>
-      <p className="doc-excerpt muted">{text || typeName(doc.type)}</p>
+      <p className="doc-excerpt muted">{text || (doc.type === 'markdown' ? 'No content yet' : '')}</p>
       <div className="doc-meta">
         <span>{typeName(doc.type)}</span>
         <span>{formatRelative(doc.lastOpenedAt ?? doc.updatedAt)}</span>
