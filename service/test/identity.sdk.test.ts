@@ -28,18 +28,8 @@ async function errorName(p: Promise<unknown>): Promise<string> {
   return 'no error';
 }
 
-/** A TOTP code for the next time step, so it differs from one already used in this step. */
-function freshCode(secret: string, used: Set<string>): string {
-  for (let offset = 0; offset < 3; offset++) {
-    const code = authenticator.generate(secret);
-    if (!used.has(code)) {
-      used.add(code);
-      return code;
-    }
-    authenticator.options = { epoch: Date.now() + 30_000 * (offset + 1) };
-  }
-  throw new Error('no fresh code');
-}
+/** The code of the step after the current one: the service accepts one step of drift and each step once. */
+const nextStepCode = (secret: string) => authenticator.clone({ epoch: Date.now() + 30_000 }).generate(secret);
 
 describe('identity endpoint with the AWS SDK client', () => {
   let run: Running;
@@ -52,7 +42,6 @@ describe('identity endpoint with the AWS SDK client', () => {
     client = sdk(run);
   });
   afterAll(async () => {
-    authenticator.resetOptions();
     client.destroy();
     await run.stop();
   });
@@ -123,7 +112,6 @@ describe('identity endpoint with the AWS SDK client', () => {
 
   it('enrols TOTP, answers the SOFTWARE_TOKEN_MFA challenge, refreshes, and GlobalSignOut revokes everything', async () => {
     const ClientId = run.config.clientId;
-    const used = new Set<string>();
     const login = await client.send(new InitiateAuthCommand({ ClientId, AuthFlow: 'USER_PASSWORD_AUTH', AuthParameters: { USERNAME: email, PASSWORD: password } }));
     const AccessToken = login.AuthenticationResult?.AccessToken as string;
 
@@ -132,7 +120,7 @@ describe('identity endpoint with the AWS SDK client', () => {
     const assoc = await client.send(new AssociateSoftwareTokenCommand({ AccessToken }));
     const secret = assoc.SecretCode as string;
     expect(secret.length).toBeGreaterThanOrEqual(16);
-    const good = freshCode(secret, used);
+    const good = authenticator.generate(secret);
     const bad = good === '123456' ? '654321' : '123456';
     expect(await errorName(client.send(new VerifySoftwareTokenCommand({ AccessToken, UserCode: bad })))).toBe('EnableSoftwareTokenMFAException');
     const verified = await client.send(new VerifySoftwareTokenCommand({ AccessToken, UserCode: good, FriendlyDeviceName: 'phone' }));
@@ -147,12 +135,21 @@ describe('identity endpoint with the AWS SDK client', () => {
       ClientId, ChallengeName: 'SOFTWARE_TOKEN_MFA', Session: challenged.Session, ChallengeResponses: { USERNAME: username, SOFTWARE_TOKEN_MFA_CODE: bad },
     })))).toBe('CodeMismatchException');
     // A wrong code keeps the challenge: the same session still accepts the right code.
+    // The code used for enrolment cannot be replayed for sign-in.
+    expect(await errorName(client.send(new RespondToAuthChallengeCommand({
+      ClientId, ChallengeName: 'SOFTWARE_TOKEN_MFA', Session: challenged.Session, ChallengeResponses: { USERNAME: username, SOFTWARE_TOKEN_MFA_CODE: good },
+    })))).toBe('CodeMismatchException');
+    const next = nextStepCode(secret);
     const answered = await client.send(new RespondToAuthChallengeCommand({
       ClientId, ChallengeName: 'SOFTWARE_TOKEN_MFA', Session: challenged.Session,
-      ChallengeResponses: { USERNAME: username, SOFTWARE_TOKEN_MFA_CODE: authenticator.generate(secret) },
+      ChallengeResponses: { USERNAME: username, SOFTWARE_TOKEN_MFA_CODE: next },
     }));
     const mfaTokens = answered.AuthenticationResult;
     expect(mfaTokens?.RefreshToken).toBeTruthy();
+    const replay = await client.send(new InitiateAuthCommand({ ClientId, AuthFlow: 'USER_PASSWORD_AUTH', AuthParameters: { USERNAME: email, PASSWORD: password } }));
+    expect(await errorName(client.send(new RespondToAuthChallengeCommand({
+      ClientId, ChallengeName: 'SOFTWARE_TOKEN_MFA', Session: replay.Session, ChallengeResponses: { USERNAME: username, SOFTWARE_TOKEN_MFA_CODE: next },
+    })))).toBe('CodeMismatchException');
     expect(await errorName(client.send(new RespondToAuthChallengeCommand({
       ClientId, ChallengeName: 'SOFTWARE_TOKEN_MFA', Session: 'made-up-session', ChallengeResponses: { USERNAME: username, SOFTWARE_TOKEN_MFA_CODE: good },
     })))).toBe('NotAuthorizedException');

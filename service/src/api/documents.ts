@@ -145,17 +145,22 @@ export async function updateDocument(
     if (!merged.row) throw notFound('Document not found');
     current = merged.row;
   }
-  const changes: Partial<DocumentRow> = {
+  const fields: Partial<DocumentRow> = {
     ...(f.title !== undefined ? { title: f.title } : {}),
     ...(f.content !== undefined ? { content: f.content } : {}),
     ...(f.content_type !== undefined ? { content_type: f.content_type } : {}),
     ...(f.folder_id !== undefined ? { folder_id: f.folder_id } : {}),
     ...(f.tags !== undefined ? { tags: f.tags } : {}),
-    version: current.version + 1,
-    updated_at: Date.now(),
   };
-  await ctx.storage.update('documents', id, changes);
-  return { ...current, ...changes };
+  // Compare-and-set on `version` so concurrent updates each count once.
+  for (let attempt = 0; attempt < 10; attempt++) {
+    const changes = { ...fields, version: current.version + 1, updated_at: Date.now() };
+    if (await ctx.storage.update('documents', id, changes, { version: current.version })) return { ...current, ...changes };
+    const fresh = await ctx.storage.get('documents', id);
+    if (!fresh) throw notFound('Document not found');
+    current = fresh;
+  }
+  throw new HttpError(409, 'The document is changing too fast; try again.');
 }
 
 export function documentRoutes(router: Router, ctx: ApiContext): void {

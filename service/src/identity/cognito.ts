@@ -41,6 +41,8 @@ const CODE_TTL_MS: Record<string, number> = {
   mfa_recovery: 15 * 60_000,
 };
 const MFA_SESSION_MS = 3 * 60_000;
+/** Our own TOTP settings (30 s steps, one step of drift), independent of anyone else's use of otplib. */
+const TOTP = authenticator.clone({ window: 1 });
 const MFA_SESSION_ATTEMPTS = 5;
 
 const EDITABLE_ATTRIBUTES = new Set(['name', 'given_name', 'family_name', 'preferred_username', 'locale', 'zoneinfo', 'picture']);
@@ -127,6 +129,20 @@ export class IdentityService {
   }
 
   // ---- helpers ---------------------------------------------------------------------------------
+
+  /**
+   * Checks a TOTP code (one step of clock drift either way) and burns its time step,
+   * so a code that was seen once cannot be replayed.
+   */
+  private async acceptTotp(user: UserRow, secret: string, code: string): Promise<boolean> {
+    if (!/^\d{6}$/.test(code)) return false;
+    const delta = TOTP.checkDelta(code, secret);
+    if (delta === null) return false;
+    const step = Math.floor(Date.now() / 30_000) + delta;
+    const last = user.mfa_last_step ?? 0;
+    if (step <= last) return false;
+    return this.storage.update('users', user.id, { mfa_last_step: step }, { mfa_last_step: user.mfa_last_step });
+  }
 
   private checkClient(body: Json): void {
     if (required(body, 'ClientId') !== this.config.clientId) {
@@ -264,7 +280,7 @@ export class IdentityService {
     const now = Date.now();
     const user: UserRow = {
       id: newId(), email, password_hash: await hashPassword(password), attributes: kept, confirmed: false,
-      mfa_enabled: false, mfa_secret: null, pending_mfa_secret: null,
+      mfa_enabled: false, mfa_secret: null, pending_mfa_secret: null, mfa_last_step: 0,
       is_admin: this.config.adminEmails.includes(email), tokens_valid_after: 0, created_at: now, updated_at: now,
     };
     try {
@@ -381,7 +397,7 @@ export class IdentityService {
       throw new CognitoError('NotAuthorizedException', 'Invalid session for the user.');
     }
     this.checkSecretHash(str(responses, 'SECRET_HASH'), [username ?? user.id, user.id, user.email]);
-    if (!/^\d{6}$/.test(code) || !authenticator.check(code, user.mfa_secret)) {
+    if (!(await this.acceptTotp(user, user.mfa_secret, code))) {
       session.attempts += 1;
       if (session.attempts >= MFA_SESSION_ATTEMPTS) this.mfaSessions.delete(sessionKey);
       throw new CognitoError('CodeMismatchException', 'Invalid code received for user');
@@ -476,7 +492,7 @@ export class IdentityService {
       throw new CognitoError('InvalidParameterException', 'Enrolment needs an AccessToken.');
     }
     const user = await this.userFromAccessToken(body);
-    const secret = authenticator.generateSecret(20);
+    const secret = TOTP.generateSecret(20);
     await this.storage.update('users', user.id, { pending_mfa_secret: secret, updated_at: Date.now() });
     return { SecretCode: secret };
   }
@@ -487,7 +503,7 @@ export class IdentityService {
     this.limit(this.codeLimiter, `totp-verify:${user.id}`, 'LimitExceededException');
     const secret = user.pending_mfa_secret;
     if (!secret) throw new CognitoError('InvalidParameterException', 'No software token is being associated.');
-    if (!/^\d{6}$/.test(code) || !authenticator.check(code, secret)) {
+    if (!(await this.acceptTotp(user, secret, code))) {
       throw new CognitoError('EnableSoftwareTokenMFAException', 'Code mismatch');
     }
     await this.storage.update('users', user.id, { mfa_secret: secret, pending_mfa_secret: null, updated_at: Date.now() });

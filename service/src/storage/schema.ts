@@ -12,6 +12,8 @@ export interface UserRow {
   mfa_enabled: boolean;
   mfa_secret: string | null;
   pending_mfa_secret: string | null;
+  /** Last TOTP time step accepted, so a code works once. */
+  mfa_last_step: number;
   is_admin: boolean;
   tokens_valid_after: number;
   created_at: number;
@@ -169,7 +171,7 @@ export const SCHEMA: { [T in TableName]: TableDef & { columns: { [K in keyof Row
   users: {
     columns: {
       id: 'text', email: 'text', password_hash: 'text', attributes: 'json', confirmed: 'bool', mfa_enabled: 'bool',
-      mfa_secret: 'text', pending_mfa_secret: 'text', is_admin: 'bool', tokens_valid_after: 'int',
+      mfa_secret: 'text', pending_mfa_secret: 'text', mfa_last_step: 'int', is_admin: 'bool', tokens_valid_after: 'int',
       created_at: 'int', updated_at: 'int',
     },
     unique: [['email']],

@@ -31,6 +31,11 @@ export class SqliteStorage implements Storage {
         ([name, type]) => `"${name}" ${SQL_TYPES[type]}${name === 'id' ? ' PRIMARY KEY' : ''}`,
       );
       this.db.exec(`CREATE TABLE IF NOT EXISTS "${table}" (${cols.join(', ')})`);
+      // Columns added after a database was made are appended; existing rows read them as null.
+      const present = new Set((this.db.prepare(`PRAGMA table_info("${table}")`).all() as { name: string }[]).map((c) => c.name));
+      for (const [name, type] of Object.entries(def.columns as Record<string, ColumnType>)) {
+        if (!present.has(name)) this.db.exec(`ALTER TABLE "${table}" ADD COLUMN "${name}" ${SQL_TYPES[type]}`);
+      }
       for (const group of def.unique ?? []) {
         this.db.exec(
           `CREATE UNIQUE INDEX IF NOT EXISTS "${table}_u_${group.join('_')}" ON "${table}" (${group.map((c) => `"${c}"`).join(', ')})`,
