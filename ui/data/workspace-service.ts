@@ -8,6 +8,7 @@ import { apiClient as defaultApiClient, isApiError } from '../cloud/api-client';
 import { apiPaths, type CreateWorkspaceAnswer, type CreateWorkspaceRequest, type ServiceWorkspace, type UpdateWorkspaceRequest } from '../cloud/api-types';
 import { accountSource as defaultAccountSource, type AccountSource } from '../cloud/session-store';
 import { db as defaultDb, type UnifiedDatabase } from './database';
+import { libraryOperations, type LibraryOperations } from './library/operations';
 import { WS_PREFIX, extractUuid, generateFolderId, generateGuestUserId, generateWorkspaceId, toCloudId } from './ids';
 import {
   isWorkspaceVisible,
@@ -92,6 +93,7 @@ function readWorkspaceList(answer: unknown): ServiceWorkspace[] {
   return [];
 }
 
+// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
 export class WorkspaceService {
   protected readonly db: UnifiedDatabase;
   protected readonly api: WorkspaceApi;
@@ -682,5 +684,11 @@ export class WorkspaceService {
     }
   }
 }
+
+// The folder and document operations are kept in ./library/operations and become
+// methods of the service here, so every caller sees one service.
+// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging, @typescript-eslint/no-empty-object-type
+export interface WorkspaceService extends LibraryOperations {}
+Object.assign(WorkspaceService.prototype, libraryOperations);
 
 export const workspaceService = new WorkspaceService();
