@@ -12,6 +12,7 @@ import {
   type LiveConnection,
 } from './yjsDocumentManager';
 import { bytesToBase64 } from './base64';
+import { workspaceService } from '../workspace-service';
 
 // IndexedDB (fake-indexeddb) schedules its work with setImmediate: leave that real.
 const FAKE_TIMERS: Parameters<typeof vi.useFakeTimers>[0] = {
@@ -158,6 +159,24 @@ describe('YjsDocumentManager dirty marking', () => {
     vi.advanceTimersByTime(DIRTY_DEBOUNCE_MS * 2);
     await Promise.resolve();
     expect(markDirty).not.toHaveBeenCalled();
+  });
+
+  it('marks through the workspace service by default', async () => {
+    vi.useFakeTimers(FAKE_TIMERS);
+    const service = workspaceService as unknown as { markDirty?: (id: string) => unknown };
+    const original = service.markDirty;
+    const marked = vi.fn();
+    service.markDirty = marked;
+    const plain = new YjsDocumentManager({ sessionStorage: null, eventTarget: null, startCleanupTimer: false });
+    try {
+      const id = freshId();
+      type(plain.getDocument(id).ydoc, 'a');
+      vi.advanceTimersByTime(DIRTY_DEBOUNCE_MS);
+      await vi.waitFor(() => expect(marked).toHaveBeenCalledWith(id));
+    } finally {
+      plain.dispose();
+      service.markDirty = original;
+    }
   });
 
   it('logs a failing dirty marking as a warning', async () => {

@@ -1,5 +1,6 @@
 import * as Y from 'yjs';
 import { extractUuid } from '../ids';
+import { workspaceService } from '../workspace-service';
 import { base64ToBytes } from './base64';
 import { NON_DIRTY_ORIGINS } from './origins';
 import { DocumentPersistence, deleteDocumentDatabase, documentDatabaseName } from './persistence';
@@ -76,6 +77,17 @@ export interface YjsDocumentManagerDeps {
   startCleanupTimer?: boolean;
 }
 
+type DirtyMarker = { markDirty?: (id: string) => unknown };
+
+// The library's dirty marking lives in the workspace service. It is looked up
+// only when a timer fires, so the two modules may import each other (the
+// library hydrates through this store) without an order problem at start-up.
+async function markDirtyInLibrary(id: string): Promise<void> {
+  const marker = workspaceService as unknown as DirtyMarker;
+  if (typeof marker.markDirty !== 'function') throw new Error('the library has no dirty marking');
+  await marker.markDirty(id);
+}
+
 function defaultSessionStorage(): Pick<Storage, 'getItem' | 'removeItem'> | null {
   try {
     return typeof sessionStorage === 'undefined' ? null : sessionStorage;
@@ -106,7 +118,7 @@ export class YjsDocumentManager {
 
   constructor(deps: YjsDocumentManagerDeps = {}) {
     this.deps = {
-      markDirty: deps.markDirty ?? (() => undefined),
+      markDirty: deps.markDirty ?? markDirtyInLibrary,
       openConnection: deps.openConnection ?? null,
       createSnapshotScheduler: deps.createSnapshotScheduler ?? null,
       indexedDB: deps.indexedDB ?? globalThis.indexedDB,
