@@ -150,8 +150,7 @@ describe('HTTP API', () => {
 
   it('invites to a workspace by mail; only the addressee accepts; members are managed and ownership moves', async () => {
     const inv = await api(run.apiUrl, 'POST', `/api/v1/workspaces/${wsId}/invite`, ann.idToken, { emails: ['bob@example.com', 'ann@example.com'], role: 'editor' });
-    expect(inv.body.invited).toHaveLength(1);
-    expect(inv.body.skipped).toEqual([{ email: 'ann@example.com', reason: 'already_member' }]);
+    expect(inv.body).toMatchObject({ invited: ['bob@example.com'], skipped: ['ann@example.com'], failed: [] });
     const pending = await api(run.apiUrl, 'GET', `/api/v1/workspaces/${wsId}/invitations`, ann.idToken);
     const token = /\/workspace-invite\/([A-Za-z0-9_-]+)/.exec(run.mailer.messagesFor('bob@example.com').at(-1)?.text ?? '')?.[1] as string;
     expect(pending.body[0].token).toBe(token);
@@ -169,7 +168,7 @@ describe('HTTP API', () => {
     expect((await api(run.apiUrl, 'PATCH', `/api/v1/workspaces/${wsId}/members/${bob.sub}/role`, ann.idToken, { role: 'viewer' })).status).toBe(200);
 
     const second = await api(run.apiUrl, 'POST', `/api/v1/workspaces/${wsId}/invite`, ann.idToken, { emails: ['eve@example.com'], role: 'viewer' });
-    const cancel = await api(run.apiUrl, 'DELETE', `/api/v1/workspaces/${wsId}/invitations/${second.body.invited[0].id}`, ann.idToken);
+    const cancel = await api(run.apiUrl, 'DELETE', `/api/v1/workspaces/${wsId}/invitations/${second.body.invitations[0].id}`, ann.idToken);
     expect(cancel.status).toBe(204);
     const eveToken = /\/workspace-invite\/([A-Za-z0-9_-]+)/.exec(run.mailer.messagesFor('eve@example.com').at(-1)?.text ?? '')?.[1];
     expect((await api(run.apiUrl, 'POST', `/api/v1/workspace-invitations/${eveToken}/accept`, eve.idToken, {})).status).toBe(404);
@@ -188,7 +187,7 @@ describe('HTTP API', () => {
     const id = randomUUID();
     await api(run.apiUrl, 'POST', `/api/v1/documents?workspace_id=${ws}`, ann.idToken, { id, title: 'Shared doc' });
     const inv = await api(run.apiUrl, 'POST', `/api/v1/documents/${id}/invite`, ann.idToken, { emails: ['bob@example.com'], role: 'viewer', message: 'Have a look', send_email: true });
-    expect(inv.body).toMatchObject({ invited: [{ email: 'bob@example.com', role: 'viewer' }], errors: [] });
+    expect(inv.body).toMatchObject({ invited: ['bob@example.com'], errors: [], invitations: [{ email: 'bob@example.com', role: 'viewer' }] });
     const token = /\/invite\/([A-Za-z0-9_-]+)/.exec(run.mailer.messagesFor('bob@example.com').at(-1)?.text ?? '')?.[1] as string;
     expect((await api(run.apiUrl, 'POST', `/api/v1/invitations/${token}/decline`, bob.idToken, {})).body.status).toBe('declined');
     expect((await api(run.apiUrl, 'POST', `/api/v1/invitations/${token}/accept`, bob.idToken, {})).status).toBe(410);
@@ -199,7 +198,7 @@ describe('HTTP API', () => {
     expect((await api(run.apiUrl, 'POST', `/api/v1/documents/${id}/members/${bob.sub}/role`, ann.idToken, { role: 'editor' })).status).toBe(200);
     expect((await api(run.apiUrl, 'GET', `/api/v1/documents/${id}/my-role`, bob.idToken)).body.role).toBe('editor');
     const members = await api(run.apiUrl, 'GET', `/api/v1/documents/${id}/members`, ann.idToken);
-    expect(members.body.members.map((m: { email: string; role: string; source: string }) => [m.email, m.role, m.source]))
+    expect(members.body.members.map((m: { email: string; role: string; access_via: string }) => [m.email, m.role, m.access_via]))
       .toEqual([['ann@example.com', 'owner', 'direct'], ['bob@example.com', 'editor', 'direct']]);
 
     expect((await api(run.apiUrl, 'POST', `/api/v1/documents/${id}/transfer-ownership`, bob.idToken, { new_owner_id: bob.sub })).status).toBe(403);

@@ -28,7 +28,7 @@ async function membersOf(ctx: ApiContext, doc: DocumentRow): Promise<Record<stri
   const byId = new Map(users.map((u) => [u.id, u]));
   return [...entries].map(([userId, e]) => ({
     user_id: userId, email: byId.get(userId)?.email ?? null, full_name: byId.get(userId)?.attributes.name ?? null,
-    role: e.role, source: e.source, via_workspace: e.source === 'workspace', is_owner: userId === doc.owner_id,
+    role: e.role, access_via: e.source, is_owner: userId === doc.owner_id,
     joined_at: new Date(e.since).toISOString(),
   }));
 }
@@ -48,15 +48,17 @@ export function sharingRoutes(router: Router, ctx: ApiContext): void {
     const role = grantable(body.role ?? 'editor', myRole);
     const message = text(body, 'message', { max: 2000, allowEmpty: true }) || null;
     const sendEmail = body.send_email !== false;
-    const invited: Record<string, unknown>[] = [];
-    const errors: Record<string, unknown>[] = [];
+    const invited: string[] = [];
+    const errors: { email: string; error: string }[] = [];
+    const invitations: Record<string, unknown>[] = [];
     for (const email of emails) {
       if (email === user.email) {
         errors.push({ email, error: 'You cannot invite yourself.' });
         continue;
       }
       const { row, token } = await createInvitation(ctx, 'document_invitations', { targetId: doc.id, email, role, invitedBy: user.id, message });
-      invited.push(presentInvitation(row, null, 'document'));
+      invited.push(email);
+      invitations.push(presentInvitation(row, null, 'document'));
       if (!sendEmail) continue;
       try {
         await ctx.mailer.send({
@@ -68,7 +70,7 @@ export function sharingRoutes(router: Router, ctx: ApiContext): void {
         errors.push({ email, error: `Email delivery failed: ${(err as Error).message}` });
       }
     }
-    return { status: 200, body: { invited, errors } };
+    return { status: 200, body: { invited, errors, invitations } };
   });
 
   router.add('GET', '/api/v1/documents/:id/members', async (req) => {

@@ -184,17 +184,19 @@ export function workspaceRoutes(router: Router, ctx: ApiContext): void {
     if (!isRole(role) || !WORKSPACE_ROLES.has(role)) throw invalid('role', 'Role must be admin, editor or viewer');
     if (role === 'admin' && myRole !== 'owner') throw forbidden('Only the owner can invite admins.');
     const message = text(body, 'message', { max: 2000 }) ?? null;
-    const invited: Record<string, unknown>[] = [];
-    const skipped: Record<string, unknown>[] = [];
-    const errors: Record<string, unknown>[] = [];
+    const invited: string[] = [];
+    const skipped: string[] = [];
+    const failed: { email: string; error: string }[] = [];
+    const invitations: Record<string, unknown>[] = [];
     for (const email of emails) {
       const [existing] = await ctx.storage.find('users', { email });
       if (existing && (await ctx.access.workspaceRole(existing.id, ws))) {
-        skipped.push({ email, reason: 'already_member' });
+        skipped.push(email);
         continue;
       }
       const { row, token } = await createInvitation(ctx, 'workspace_invitations', { targetId: ws.id, email, role, invitedBy: user.id, message });
-      invited.push(presentInvitation(row, null, 'workspace'));
+      invited.push(email);
+      invitations.push(presentInvitation(row, null, 'workspace'));
       try {
         await ctx.mailer.send({
           to: email,
@@ -202,10 +204,10 @@ export function workspaceRoutes(router: Router, ctx: ApiContext): void {
           text: `${user.email} invited you to the Quorvel workspace "${ws.name}" as ${role}.${message ? `\n\n${message}` : ''}\n\nAccept: ${ctx.config.appUrl}/workspace-invite/${token}`,
         });
       } catch (err) {
-        errors.push({ email, error: `Email delivery failed: ${(err as Error).message}` });
+        failed.push({ email, error: `Email delivery failed: ${(err as Error).message}` });
       }
     }
-    return { status: 200, body: { invited, skipped, errors, invited_count: invited.length, skipped_count: skipped.length } };
+    return { status: 200, body: { invited, skipped, failed, invitations } };
   });
 
   router.add('GET', '/api/v1/workspaces/:id/invitations', async (req) => {
