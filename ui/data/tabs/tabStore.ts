@@ -1,7 +1,7 @@
 // The open document tabs. Pinned tabs stay first and survive the bulk close
 // actions; the last ten closed tabs are remembered for this run only.
 
-import { create, type StoreApi, type UseBoundStore } from 'zustand';
+import { create, type Mutate, type StoreApi, type UseBoundStore } from 'zustand';
 import { createJSONStorage, persist, type StateStorage } from 'zustand/middleware';
 import { extractUuid, generateUUID } from '../ids';
 import type { TabRecord } from '../records';
@@ -30,7 +30,7 @@ export interface TabStoreState {
   getTabIndex(tabId: string): number;
 }
 
-export type TabStore = UseBoundStore<StoreApi<TabStoreState>>;
+export type TabStore = UseBoundStore<Mutate<StoreApi<TabStoreState>, [['zustand/persist', unknown]]>>;
 
 // Two ids name the same document when equal or when their UUID parts are.
 export function sameDocument(a: string, b: string): boolean {
