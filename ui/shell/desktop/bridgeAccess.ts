@@ -2,6 +2,8 @@
 // Everything desktop-related in the shell goes through `bridgeAccess` so the
 // typed bridge client can be swapped in (or faked in tests) in one place.
 
+import { hostBridge, HostUnavailableError } from '../bridge';
+
 export type Unlisten = () => void;
 
 export interface BridgeAccess {
@@ -13,23 +15,11 @@ export interface BridgeAccess {
   listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
 }
 
-export class HostUnavailableError extends Error {
-  constructor(what: string) {
-    super(`Desktop host is not available (${what})`);
-    this.name = 'HostUnavailableError';
-  }
-}
+export { HostUnavailableError };
 
-// Seam: stands in until the shared bridge client is wired here. It never
-// reaches a host, and says so instead of pretending.
-const unavailableBridge: BridgeAccess = {
-  hasBridge: () => false,
-  isDesktopMode: () => false,
-  invoke: (command) => Promise.reject(new HostUnavailableError(command)),
-  listen: (event) => Promise.reject(new HostUnavailableError(event)),
-};
-
-let current: BridgeAccess = unavailableBridge;
+// The typed bridge client: the host's bridge object in the desktop window; in a
+// browser every call fails with HostUnavailableError.
+let current: BridgeAccess = hostBridge;
 
 export const bridgeAccess: BridgeAccess = {
   hasBridge: () => current.hasBridge(),
