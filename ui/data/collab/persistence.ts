@@ -225,6 +225,9 @@ export class DocumentPersistence {
     }
     const request = tx.objectStore(UPDATES_STORE).add(update);
     request.onsuccess = () => this.ownKeys.add(request.result as number);
+    // Ask for the commit now instead of when the task ends: it narrows the
+    // window in which closing the page could still abort this write.
+    tx.commit?.();
     this.rowCount += 1;
     this.track(transactionDone(tx));
     this.scheduleCompactionIfDue();

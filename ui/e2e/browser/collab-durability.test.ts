@@ -169,4 +169,27 @@ describe('collaborative store durability in Chromium', () => {
       await killBrowser(running);
     }
   });
+
+  it('keeps acknowledged updates across a reload and a closed tab', async () => {
+    const name = 'kavrinel-e2e-reload';
+    const running = await startBrowser();
+    try {
+      const { page } = running;
+      await page.evaluate((n) => window.collabStore.openDocument(n), name);
+      const first = await page.evaluate((n) => window.collabStore.type(n, 40), name);
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
+      expect((await page.evaluate((n) => window.collabStore.openDocument(n), name)).text).toBe(first.text);
+      const second = await page.evaluate((n) => window.collabStore.type(n, 40), name);
+      await page.close();
+
+      const next = await running.browser.contexts()[0].newPage();
+      await next.goto(pageUrl);
+      await next.waitForSelector('body[data-ready="true"]', { state: 'attached' });
+      expect((await next.evaluate((n) => window.collabStore.openDocument(n), name)).text).toBe(second.text);
+      expect(second.text).toHaveLength(80);
+    } finally {
+      await killBrowser(running);
+    }
+  });
 });
