@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { db as defaultDb, type UnifiedDatabase } from '../../data/database';
-import { toDocumentView, type DocumentRecord, type FolderRecord, type WorkspaceRecord } from '../../data/records';
-import { workspaceService as defaultService, type WorkspaceService } from '../../data/workspace-service';
+import { toDocumentView, type DocumentRecord, type FolderRecord } from '../../data/records';
+import { useWorkspaceData } from '../../data/workspace-context';
 import { LibraryContext, type Library, type LibraryDocument, type LibraryFolder } from './library';
 import { createLocalDocument, markLocalDocumentOpened, moveLocalDocument } from './localDocuments';
 
-const REFRESH_EVENTS = ['workspace:switched', 'workspace:updated', 'workspace:deleted', 'offline-data-loaded', 'documents:created'];
+const REFRESH_EVENTS = ['offline-data-loaded', 'documents:created', 'batch-sync-complete'];
 
 function toLibraryDocument(record: DocumentRecord): LibraryDocument {
   const view = toDocumentView(record);
@@ -38,34 +38,27 @@ function signedIn(): boolean {
 }
 
 /**
- * The library of the current workspace, read from the local database. It stands
- * where the document context will provide the same view of the library.
+ * The documents and folders of the current workspace (from the workspace
+ * context), read from the local database. It stands where the document context
+ * will provide the same view of the library.
  */
-export function LocalLibraryProvider({
-  children,
-  db = defaultDb,
-  service = defaultService,
-}: {
-  children?: ReactNode;
-  db?: UnifiedDatabase;
-  service?: WorkspaceService;
-}) {
-  const [workspace, setWorkspace] = useState<WorkspaceRecord | null>(null);
+export function LocalLibraryProvider({ children, db = defaultDb }: { children?: ReactNode; db?: UnifiedDatabase }) {
+  const workspaces = useWorkspaceData();
+  const workspace = workspaces.currentWorkspace;
   const [documents, setDocuments] = useState<LibraryDocument[]>([]);
   const [folders, setFolders] = useState<LibraryFolder[]>([]);
-  const [ready, setReady] = useState(false);
+  const [loaded, setLoaded] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const firstGuestDocumentNoticed = useRef(false);
+  const workspaceId = workspace?.id ?? null;
 
   const refresh = useCallback(async () => {
     try {
-      if (!service.initialized) throw new Error('The library could not be opened. Reload the page to try again.');
-      const current = await service.getCurrentWorkspace();
-      setWorkspace(current);
+      const current = workspaceId;
       if (current) {
         const [docs, flds] = await Promise.all([
-          db.documents.where('workspaceId').equals(current.id).toArray(),
-          db.folders.where('workspaceId').equals(current.id).toArray(),
+          db.documents.where('workspaceId').equals(current).toArray(),
+          db.folders.where('workspaceId').equals(current).toArray(),
         ]);
         setDocuments(docs.map(toLibraryDocument));
         setFolders(flds.map(toLibraryFolder).sort((a, b) => a.position - b.position));
@@ -77,23 +70,29 @@ export function LocalLibraryProvider({
     } catch (e) {
       setError(e instanceof Error ? e.message : String(e));
     } finally {
-      setReady(true);
+      setLoaded(true);
     }
-  }, [db, service]);
+  }, [db, workspaceId]);
 
   useEffect(() => {
+    if (workspaces.isLoading) return;
     void refresh();
     const onEvent = () => void refresh();
     for (const name of REFRESH_EVENTS) window.addEventListener(name, onEvent);
     return () => {
       for (const name of REFRESH_EVENTS) window.removeEventListener(name, onEvent);
     };
-  }, [refresh]);
+  }, [refresh, workspaces.isLoading]);
+
+  // Views should not act on a library that has not been read yet.
+  const ready = loaded && !workspaces.isLoading;
+  const shownError =
+    workspaces.error ?? error ?? (ready && !workspace ? 'The library could not be opened. Reload the page to try again.' : null);
 
   const value = useMemo<Library>(
     () => ({
       ready,
-      error,
+      error: shownError,
       workspace: workspace && {
         id: workspace.id,
         name: workspace.name,
@@ -125,17 +124,11 @@ export function LocalLibraryProvider({
       async markDocumentOpened(id) {
         await markLocalDocumentOpened(db, id);
       },
-      async updateWorkspace(id, changes) {
-        await service.updateWorkspace(id, changes);
-        window.dispatchEvent(new CustomEvent('workspace:updated', { detail: { workspaceId: id, data: changes } }));
-      },
-      async deleteWorkspace(id) {
-        await service.deleteWorkspace(id);
-        window.dispatchEvent(new CustomEvent('workspace:deleted', { detail: { workspaceId: id } }));
-      },
+      updateWorkspace: (id, changes) => workspaces.updateWorkspace(id, changes),
+      deleteWorkspace: (id) => workspaces.deleteWorkspace(id),
       refresh,
     }),
-    [ready, error, workspace, documents, folders, db, service, refresh],
+    [ready, shownError, workspace, documents, folders, db, refresh, workspaces],
   );
 
   return <LibraryContext.Provider value={value}>{children}</LibraryContext.Provider>;
