@@ -65,6 +65,7 @@ export async function createService(config: ServiceConfig, options: ServiceOptio
     fetchImpl: options.fetchImpl ?? fetch,
   };
   const collab = new CollabServer(ctx);
+  identity.onSessionsRevoked = (userId) => collab.disconnectUser(userId);
 
   const router = new Router();
   workspaceRoutes(router, ctx);

@@ -2,8 +2,8 @@ import { exportSPKI, generateKeyPair, SignJWT } from 'jose';
 import { randomUUID } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadOrCreateSigningKeys } from '../src/identity/keys.js';
-import { api, makeUser, startService, type Running, type TestUser } from './support/harness.js';
-import { connect } from './support/providers.js';
+import { api, cognito, makeUser, startService, type Running, type TestUser } from './support/harness.js';
+import { connect, until } from './support/providers.js';
 
 const b64 = (v: unknown) => Buffer.from(JSON.stringify(v)).toString('base64url');
 
@@ -78,5 +78,22 @@ describe('token suite: forged and misused tokens are refused on HTTP and on the 
     const guest = connect(run.wsUrl, docId, {});
     expect((await guest.outcome).kind).toBe('refused');
     guest.close();
+  });
+
+  it('GlobalSignOut closes live connections and refuses the same token on reconnect', async () => {
+    const second = await cognito(run.identityUrl, 'InitiateAuth', { ClientId: run.config.clientId, AuthFlow: 'USER_PASSWORD_AUTH', AuthParameters: { USERNAME: user.email, PASSWORD: user.password } });
+    const idToken = second.body.AuthenticationResult.IdToken as string;
+    const c = connect(run.wsUrl, docId, { token: idToken });
+    expect(await c.outcome).toEqual({ kind: 'synced' });
+    let closed = false;
+    c.provider.on('close', () => (closed = true));
+    const out = await cognito(run.identityUrl, 'GlobalSignOut', { AccessToken: second.body.AuthenticationResult.AccessToken });
+    expect(out.status).toBe(200);
+    await until(() => closed, 5000, 'the socket to close');
+    c.close();
+    const again = connect(run.wsUrl, docId, { token: idToken });
+    expect(await again.outcome).toEqual({ kind: 'refused', reason: 'invalid-token' });
+    again.close();
+    expect((await api(run.apiUrl, 'GET', '/api/v1/auth/me', idToken)).status).toBe(401);
   });
 });

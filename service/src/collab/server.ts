@@ -133,6 +133,15 @@ export class CollabServer {
     return context;
   }
 
+  /** Closes every live connection a user opened with a bearer token (their sessions ended). */
+  disconnectUser(userId: string): void {
+    for (const doc of this.hocuspocus.documents.values()) {
+      for (const connection of doc.getConnections()) {
+        if ((connection.context as CollabContext | undefined)?.userId === userId) connection.close({ code: 4401, reason: 'revoked' });
+      }
+    }
+  }
+
   listen(port: number, host: string): Promise<number> {
     return new Promise((resolve, reject) => {
       this.http.once('error', reject);

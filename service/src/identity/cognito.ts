@@ -92,6 +92,8 @@ export class IdentityService {
   private readonly addressLimiter: RateLimiter;
   private readonly codeLimiter: RateLimiter;
   private readonly mfaSessions = new Map<string, MfaSession>();
+  /** Told when every session of a user ends, so live connections opened with them can be closed. */
+  onSessionsRevoked: (userId: string) => void = () => {};
 
   constructor(
     private readonly config: ServiceConfig,
@@ -250,6 +252,7 @@ export class IdentityService {
       await this.storage.update('sessions', s.id, { revoked_at: now });
     }
     await this.storage.update('users', userId, { tokens_valid_after: now });
+    this.onSessionsRevoked(userId);
   }
 
   private sendMail(to: string, subject: string, text: string): void {
