@@ -185,4 +185,18 @@ describe('DocumentPersistence', () => {
     expect(await provider.get('k')).toBe('v');
     await provider.destroy();
   });
+
+  it('reports synced and stays usable in memory when the database cannot open', async () => {
+    const broken = { open: () => { throw new Error('storage disabled'); } } as unknown as IDBFactory;
+    const doc = new Y.Doc();
+    const persistence = new DocumentPersistence(freshName(), doc, { indexedDB: broken });
+    const errors: unknown[] = [];
+    persistence.on('error', (e) => errors.push(e));
+    await persistence.whenSynced;
+    typeInto(doc, 'memory only');
+    await persistence.whenPersisted();
+    expect(doc.getText('body').toString()).toBe('memory only');
+    expect(errors).toHaveLength(1);
+    await persistence.destroy();
+  });
 });

@@ -174,6 +174,12 @@ export class DocumentPersistence {
       return db;
     } catch (error) {
       this.fail(error);
+      // Nothing can be stored or read (storage disabled, quota, private mode):
+      // the document still works in memory, so its users must not wait forever.
+      if (!this.destroyed) {
+        this.synced = true;
+        this.emit('synced', this);
+      }
       return null;
     }
   }
