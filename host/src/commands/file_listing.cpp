@@ -43,6 +43,25 @@ ipc::Json to_json(const std::vector<FileInfo>& infos) {
   return array;
 }
 
+ipc::Json to_json(std::vector<FileInfo>&& infos) {
+  ipc::Json array = ipc::Json::array();
+  auto& items = array.get_ref<ipc::Json::array_t&>();
+  items.reserve(infos.size());
+  for (auto& info : infos) {
+    ipc::Json json = ipc::Json::object();
+    auto& fields = json.get_ref<ipc::Json::object_t&>();
+    fields.reserve(5);
+    fields.emplace("name", std::move(info.name));
+    fields.emplace("path", std::move(info.path));
+    fields.emplace("size", info.size);
+    fields.emplace("modified", std::move(info.modified));
+    fields.emplace("is_directory", info.is_directory);
+    items.push_back(std::move(json));
+  }
+  infos.clear();
+  return array;
+}
+
 std::string modified_text(const struct timespec& mtime) {
   std::int64_t intervals = 0;
   // Times before 1601 or beyond what 64 bits of intervals hold have no token.
@@ -98,18 +117,20 @@ Result<std::vector<FileInfo>> read_listing(const std::filesystem::path& folder, 
 }
 
 void sort_for_workspace_files(std::vector<FileInfo>& entries) {
-  struct Keyed {
-    std::string key;
-    FileInfo info;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (auto& e : entries) keyed.push_back({utf8::to_lower(e.name), std::move(e)});
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.info.is_directory != b.info.is_directory) return a.info.is_directory;
-    return a.key < b.key;
+  // Each name is lower-cased once, not at every comparison.
+  std::vector<std::string> keys;
+  keys.reserve(entries.size());
+  for (const auto& e : entries) keys.push_back(utf8::to_lower(e.name));
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (entries[a].is_directory != entries[b].is_directory) return entries[a].is_directory;
+    return keys[a] < keys[b];
   });
-  for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].info);
+  std::vector<FileInfo> sorted;
+  sorted.reserve(entries.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
 }
 
 void sort_for_workspace_contents(std::vector<FileInfo>& entries) {

@@ -28,6 +28,8 @@ struct FileInfo {
 // to_json answers {name, path, size, modified, is_directory} in that order.
 ipc::Json to_json(const FileInfo& info);
 ipc::Json to_json(const std::vector<FileInfo>& infos);
+// The same, moving the texts out of `infos` (listings of thousands of entries).
+ipc::Json to_json(std::vector<FileInfo>&& infos);
 
 // read_listing reads `folder` one level deep and keeps what the page works with:
 // folders and files whose name ends in ".md" (case-sensitive), nothing whose name

@@ -97,7 +97,7 @@ CommandResult list_workspace_files(const Args& args, HostContext& context) {
   auto entries = read_listing(*requested, folder);
   if (!entries) return fail(entries.error());
   sort_for_workspace_files(entries.value());
-  return to_json(entries.value());
+  return to_json(std::move(entries.value()));
 }
 
 CommandResult save_document_to_file(const Args& args, HostContext& context) {

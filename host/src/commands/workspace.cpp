@@ -175,7 +175,7 @@ CommandResult list_workspace_contents(const Args& args, HostContext&) {
   auto entries = read_listing(folder, folder);
   if (!entries) return fail(entries.error());
   sort_for_workspace_contents(entries.value());
-  return to_json(entries.value());
+  return to_json(std::move(entries.value()));
 }
 
 CommandResult verify_workspace_path(const Args& args, HostContext&) {
