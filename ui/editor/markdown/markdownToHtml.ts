@@ -62,13 +62,13 @@ export interface MarkdownRenderer {
 export function createMarkdownRenderer(options: MarkdownReaderOptions = PRODUCT_READER): MarkdownRenderer {
   const md = createMarkdownParser(options);
   const toHtml = (markdown: string): string => {
-    if (typeof markdown !== 'string' || !markdown.trim()) return '';
+    if (typeof markdown !== 'string' || !/\S/.test(markdown)) return '';
     try {
       const env = {};
       const tokens = md.parse(markdown, env);
       // HTML handed over by paste and AI is kept byte for byte; a file that only
       // opens with an HTML block (a logo, a badge line) is still Markdown.
-      if (markdown.trimStart().startsWith('<') && isHtmlOnly(tokens)) return markdown;
+      if (/^\s*</.test(markdown) && isHtmlOnly(tokens)) return markdown;
       const html = md.renderer.render(tokens, md.options, env);
       return options.extensions ? normalizeTableCells(html) : html;
     } catch (error) {

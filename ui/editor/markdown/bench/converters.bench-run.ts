@@ -48,13 +48,18 @@ function collectCorpus(): string[] {
   return texts;
 }
 
+/**
+ * Best round in milliseconds of this process's CPU time (user + system), which
+ * other work on a shared machine disturbs far less than wall-clock time.
+ */
 function bestOf<T>(inputs: T[], run: (input: T) => unknown): number {
   for (const input of inputs) run(input); // warm-up
   let best = Infinity;
   for (let round = 0; round < ROUNDS; round++) {
-    const start = performance.now();
+    const start = process.cpuUsage();
     for (const input of inputs) run(input);
-    best = Math.min(best, performance.now() - start);
+    const used = process.cpuUsage(start);
+    best = Math.min(best, (used.user + used.system) / 1000);
   }
   return best;
 }
@@ -78,7 +83,7 @@ it('prints converter throughput', () => {
   const tRules = bestOf(html, (h) => htmlToMarkdown(h));
 
   const lines = [
-    `corpus: ${corpus.length} files, ${(bytes / 1e6).toFixed(2)} MB of Markdown, ${(htmlBytes / 1e6).toFixed(2)} MB of HTML; best of ${ROUNDS} rounds`,
+    `corpus: ${corpus.length} files, ${(bytes / 1e6).toFixed(2)} MB of Markdown, ${(htmlBytes / 1e6).toFixed(2)} MB of HTML; best of ${ROUNDS} rounds of CPU time`,
     `raw markdown-it render        ${mbps(bytes, tRaw)} MB/s`,
     `markdownToHtml                ${mbps(bytes, tOurs)} MB/s   ratio ${(tRaw / tOurs).toFixed(2)}x (goal >= 0.8x)`,
     `editorJsonToMarkdown          ${mbps(bytes, tJson)} MB/s   ratio ${(tRaw / tJson).toFixed(2)}x vs markdown-it render (goal >= 1.0x)`,

@@ -93,10 +93,11 @@ function isRunToken(token: Token): boolean {
   return token.type === 'text' || token.type === 'text_special';
 }
 
-function makeTextRule(trigger: string, scan: Scanner, tag: string, openType: string, closeType: string, attrs?: [string, string][]) {
+function makeTextRule(trigger: string, pretest: RegExp, scan: Scanner, tag: string, openType: string, closeType: string, attrs?: [string, string][]) {
   return (state: StateCore): void => {
     for (const block of state.tokens) {
-      if (block.type !== 'inline' || !block.children || !block.content.includes(trigger)) continue;
+      // A cheap look at the block's source first: most blocks cannot hold a match at all.
+      if (block.type !== 'inline' || !block.children || !block.content.includes(trigger) || !pretest.test(block.content)) continue;
       block.children = rewriteChildren(state, block.children, trigger, scan, tag, openType, closeType, attrs);
     }
   };
@@ -189,8 +190,8 @@ function scanRun(children: Token[], from: number, to: number, scan: Scanner) {
 }
 
 export function textRunsPlugin(md: MarkdownIt): void {
-  md.core.ruler.after('inline', 'superscript', makeTextRule('^', pairScanner('^'), 'sup', 'sup_open', 'sup_close'));
-  md.core.ruler.after('superscript', 'subscript', makeTextRule('~', subscriptScanner, 'sub', 'sub_open', 'sub_close'));
-  md.core.ruler.after('subscript', 'highlight', makeTextRule('==', pairScanner('=='), 'mark', 'mark_open', 'mark_close', [['class', 'highlighted-text']]));
-  md.core.ruler.after('highlight', 'emoji', makeTextRule(':', emojiScanner, '', 'emoji', 'emoji'));
+  md.core.ruler.after('inline', 'superscript', makeTextRule('^', /\^[^]*\^/, pairScanner('^'), 'sup', 'sup_open', 'sup_close'));
+  md.core.ruler.after('superscript', 'subscript', makeTextRule('~', /~[^]*~/, subscriptScanner, 'sub', 'sub_open', 'sub_close'));
+  md.core.ruler.after('subscript', 'highlight', makeTextRule('==', /==[^]*==/, pairScanner('=='), 'mark', 'mark_open', 'mark_close', [['class', 'highlighted-text']]));
+  md.core.ruler.after('highlight', 'emoji', makeTextRule(':', /:[a-z_]+:/, emojiScanner, '', 'emoji', 'emoji'));
 }
