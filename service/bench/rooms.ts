@@ -30,9 +30,17 @@ interface Ready {
   rooms: string[] | null;
 }
 
-const latencies: number[] = [];
-let delivered = 0;
-let measuring = false;
+/** Deliveries seen by one protocol's clients; only updates sent inside the window count. */
+interface Stats {
+  latencies: number[];
+  delivered: number;
+  windowStart: number;
+  windowEnd: number;
+}
+const statsFor: Record<Protocol, Stats> = {
+  hocuspocus: { latencies: [], delivered: 0, windowStart: Infinity, windowEnd: -Infinity },
+  relay: { latencies: [], delivered: 0, windowStart: Infinity, windowEnd: -Infinity },
+};
 
 class BenchClient {
   readonly doc = new Y.Doc();
@@ -60,11 +68,13 @@ class BenchClient {
     this.map.observe((event) => {
       if (event.transaction.origin !== 'remote') return;
       const now = performance.now();
+      const stats = statsFor[this.protocol];
       for (const key of event.keysChanged) {
-        const [sender, sentAt] = String(this.map.get(key)).split('@');
-        if (Number(sender) === this.id || !measuring) continue;
-        latencies.push(now - Number(sentAt));
-        delivered += 1;
+        const [sender, sentAtText] = String(this.map.get(key)).split('@');
+        const sentAt = Number(sentAtText);
+        if (Number(sender) === this.id || sentAt < stats.windowStart || sentAt > stats.windowEnd) continue;
+        stats.latencies.push(now - sentAt);
+        stats.delivered += 1;
       }
     });
   }
@@ -157,16 +167,16 @@ function p99(values: number[]): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.99))] as number;
 }
 
-/** Offers `rate` updates per second for SECONDS (after a one-second warm-up); answers what arrived. */
-async function step(clients: BenchClient[], rate: number): Promise<{ p99: number; sent: number; deliveredShare: number }> {
+/**
+ * Offers `rate` updates per second for one warm-up second and SECONDS measured; waits up to
+ * two seconds for late deliveries (anything later counts as lost), then answers what arrived.
+ */
+async function step(protocol: Protocol, clients: BenchClient[], rate: number): Promise<{ p99: number; sent: number; deliveredShare: number }> {
+  const stats = statsFor[protocol];
   let sent = 0;
   let credit = 0;
   let cursor = 0;
-  const tickMs = 10;
-  const run = async (ms: number, measure: boolean) => {
-    latencies.length = 0;
-    delivered = 0;
-    measuring = measure;
+  const drive = async (ms: number, count: boolean) => {
     const end = performance.now() + ms;
     let last = performance.now();
     while (performance.now() < end) {
@@ -177,19 +187,35 @@ async function step(clients: BenchClient[], rate: number): Promise<{ p99: number
         (clients[cursor % clients.length] as BenchClient).send();
         cursor += 1;
         credit -= 1;
-        if (measure) sent += 1;
+        if (count) sent += 1;
       }
-      await sleep(tickMs);
+      await sleep(10);
     }
-    await sleep(200); // let the last updates land
-    measuring = false;
   };
-  await run(1000, false);
-  await run(SECONDS * 1000, true);
-  return { p99: p99(latencies), sent, deliveredShare: delivered / Math.max(1, sent * (CLIENTS - 1)) };
+  await drive(1000, false);
+  stats.latencies = [];
+  stats.delivered = 0;
+  stats.windowStart = performance.now();
+  stats.windowEnd = Infinity;
+  await drive(SECONDS * 1000, true);
+  stats.windowEnd = performance.now();
+  const expected = sent * (CLIENTS - 1);
+  const waitUntil = performance.now() + 2000;
+  while (stats.delivered < expected && performance.now() < waitUntil) await sleep(20);
+  stats.windowStart = Infinity;
+  return { p99: p99(stats.latencies), sent, deliveredShare: stats.delivered / Math.max(1, expected) };
 }
 
-async function measure(protocol: Protocol): Promise<{ best: number; perRoomKiB: number; rows: string[] }> {
+interface Setup {
+  protocol: Protocol;
+  child: ChildProcess;
+  clients: BenchClient[];
+  perRoomKiB: number;
+  best: number;
+  done: boolean;
+}
+
+async function setUp(protocol: Protocol): Promise<Setup> {
   const { child, ready } = await startServer(protocol);
   const names = ready.rooms ?? Array.from({ length: ROOMS }, (_, i) => `room-${i}`);
   const before = await rss(child);
@@ -198,27 +224,32 @@ async function measure(protocol: Protocol): Promise<{ best: number; perRoomKiB: 
   for (let i = 0; i < clients.length; i += 50) await Promise.all(clients.slice(i, i + 50).map((c) => c.connect(ready.url, ready.token)));
   await sleep(500);
   const after = await rss(child);
-  const perRoomKiB = (after.rss - before.rss) / 1024 / ROOMS;
-  const rows: string[] = [];
-  let best = 0;
-  for (let rate = 250; rate <= 64_000; rate = Math.round(rate * 1.5)) {
-    const r = await step(clients, rate);
-    const ok = r.p99 <= TARGET_P99_MS && r.deliveredShare >= 0.99;
-    rows.push(`  ${protocol.padEnd(10)} offered ${String(rate).padStart(6)}/s  sent ${String(r.sent).padStart(7)}  p99 ${r.p99.toFixed(1).padStart(7)} ms  delivered ${(r.deliveredShare * 100).toFixed(1)}%  ${ok ? 'ok' : 'over'}`);
-    console.log(rows.at(-1));
-    if (!ok) break;
-    best = r.sent / SECONDS;
-  }
-  for (const c of clients) c.ws.terminate();
-  child.send({ kind: 'stop' });
-  await new Promise((r) => child.once('exit', r));
-  return { best, perRoomKiB, rows };
+  return { protocol, child, clients, perRoomKiB: (after.rss - before.rss) / 1024 / ROOMS, best: 0, done: false };
+}
+
+async function tearDown(s: Setup): Promise<void> {
+  for (const c of s.clients) c.ws.terminate();
+  s.child.send({ kind: 'stop' });
+  await new Promise((r) => s.child.once('exit', r));
 }
 
 console.log(`Room benchmark: ${ROOMS} rooms × ${CLIENTS} clients, ${SECONDS} s per step, target p99 ≤ ${TARGET_P99_MS} ms`);
-const ours = await measure('hocuspocus');
-const bare = await measure('relay');
+const ours = await setUp('hocuspocus');
+const bare = await setUp('relay');
+// Steps alternate between the two servers so both see the same machine load.
+for (let rate = 250; rate <= 64_000 && !(ours.done && bare.done); rate = Math.round(rate * 1.5)) {
+  for (const s of [ours, bare]) {
+    if (s.done) continue;
+    const r = await step(s.protocol, s.clients, rate);
+    const ok = r.p99 <= TARGET_P99_MS && r.deliveredShare >= 0.99;
+    console.log(`  ${s.protocol.padEnd(10)} offered ${String(rate).padStart(6)}/s  sent ${String(r.sent).padStart(7)}  p99 ${r.p99.toFixed(1).padStart(7)} ms  delivered ${(r.deliveredShare * 100).toFixed(1)}%  ${ok ? 'ok' : 'over'}`);
+    if (ok) s.best = r.sent / SECONDS;
+    else s.done = true;
+  }
+}
+await tearDown(ours);
+await tearDown(bare);
 console.log('');
-console.log(`service (Hocuspocus, SQLite, auth): ${ours.best.toFixed(0)} updates/s sustained, ${ours.perRoomKiB.toFixed(1)} KiB resident per loaded room`);
-console.log(`bare ws + Yjs relay:                ${bare.best.toFixed(0)} updates/s sustained, ${bare.perRoomKiB.toFixed(1)} KiB resident per loaded room`);
+console.log(`service (Hocuspocus, SQLite, auth): ${ours.best.toFixed(0)} updates/s sustained at p99 ≤ ${TARGET_P99_MS} ms, ${ours.perRoomKiB.toFixed(1)} KiB resident per loaded room`);
+console.log(`bare ws + Yjs relay:                ${bare.best.toFixed(0)} updates/s sustained at p99 ≤ ${TARGET_P99_MS} ms, ${bare.perRoomKiB.toFixed(1)} KiB resident per loaded room`);
 console.log(`ratio service / relay: ${(ours.best / Math.max(1, bare.best)).toFixed(2)}×`);
