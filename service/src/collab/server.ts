@@ -157,6 +157,9 @@ export class CollabServer {
   async close(): Promise<void> {
     await this.ctx.state.flushAll();
     this.hocuspocus.closeConnections();
+    // Closing runs the store and unload hooks; let them finish before storage goes away.
+    const end = Date.now() + 3000;
+    while (this.hocuspocus.getDocumentsCount() > 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 10));
     for (const ws of this.wss.clients) ws.terminate();
     this.wss.close();
     await new Promise<void>((resolve) => this.http.close(() => resolve()));
