@@ -1,6 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import * as Y from 'yjs';
+import { apiClient } from '../../cloud/api-client';
+import { apiPaths, type ServiceDocument } from '../../cloud/api-types';
+import { accountSource, getStoredUser } from '../../cloud/session-store';
+import { db } from '../database';
 import { extractUuid } from '../ids';
+import { safeStorage } from '../storage';
+import { GLOBAL_SYNC_MODE_KEY } from '../sync-context';
 import { base64ToBytes } from './base64';
 import { ORIGIN_REST_FALLBACK } from './origins';
 import { presenceIdentity, type PresenceSource } from './presence';
@@ -47,14 +53,22 @@ function readShareToken(): string | null {
   }
 }
 
-// Account, sync mode and service access are provided by the cloud layer at
-// start-up (configureYjsDocumentEnvironment); until then the page works locally.
+// The session, the global sync mode, the library and the service are read
+// from their owners; the live connection's address arrives with the
+// collaboration layer (configureYjsDocumentEnvironment).
 const environment: YjsDocumentEnvironment = {
   manager: yjsDocumentManager,
-  getSession: () => ({ signedIn: false, user: null }),
-  isGlobalSyncOnline: () => true,
-  lookupDocument: async () => undefined,
-  fetchServiceDocument: async () => null,
+  getSession: () => {
+    const signedIn = accountSource.hasAccessToken();
+    const user = signedIn ? getStoredUser() : null;
+    return {
+      signedIn,
+      user: user ? { id: user.id, email: user.email, username: user.username, fullName: user.full_name } : null,
+    };
+  },
+  isGlobalSyncOnline: () => safeStorage.getItem(GLOBAL_SYNC_MODE_KEY) !== 'offline',
+  lookupDocument: (id) => db.documents.get(id),
+  fetchServiceDocument: (bareId) => apiClient.get<ServiceDocument>(apiPaths.document(bareId)),
   websocketUrl: '',
   isOnline: () => (typeof navigator === 'undefined' ? true : navigator.onLine !== false),
   getShareToken: readShareToken,
