@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,6 +137,11 @@ void InotifyNotifier::run() {
       const std::string name = event->len > 0 ? std::string(event->name, ::strnlen(event->name, event->len)) : "";
       handle_event(event->mask, event->wd, event->cookie, name);
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    // Once the queue is empty, every IN_CREATE that raced with a scan has been seen.
+    int pending_bytes = 0;
+    if (!m_scanned.empty() && ::ioctl(m_inotify_fd, FIONREAD, &pending_bytes) == 0 && pending_bytes == 0) {
+      m_scanned.clear();
     }
     update_count();
   }

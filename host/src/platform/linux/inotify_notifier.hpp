@@ -70,6 +70,7 @@ class InotifyNotifier final : public FileNotifier {
   // Names a scan of a new folder has already reported (files) or watched (folders),
   // per watch descriptor. The first notification for such a name consumes it; when
   // that notification is the IN_CREATE the scan raced with, it is not reported twice.
+  // Emptied whenever the queue has been drained, since no raced IN_CREATE is left.
   std::unordered_map<int, std::unordered_set<std::string>> m_scanned;
   std::unique_ptr<PendingMove> m_pending_move;
 };
