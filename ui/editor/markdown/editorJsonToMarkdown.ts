@@ -139,8 +139,11 @@ function inlineContent(nodes: EditorNode[] | undefined, options: InlineOptions):
       continue;
     }
     if (node.type === 'hardBreak') {
-      out += '\n';
-      lineStart = true;
+      // A line feed at either end of a paragraph would be lost (or turn into
+      // an empty paragraph); there the break is written as HTML.
+      const edge = i === 0 || nodes.slice(i + 1).every((n) => n.type === 'hardBreak');
+      out += edge ? '<br>' : '\n';
+      lineStart = !edge;
       continue;
     }
     out += convertNode(node);

@@ -21,6 +21,9 @@ describe('Markdown round trips', () => {
     same('<u>under</u> `code` ==hi== ^up^ and ~down~', doc(p(marked('under', 'underline'), ' ', marked('code', 'code'), ' ', marked('hi', 'highlight'), ' ', marked('up', 'superscript'), ' and ', marked('down', 'subscript'))));
     same('[site](https://example.com) and [**bold link**](https://x.org)', doc(p(link('site', 'https://example.com'), ' and ', link('bold link', 'https://x.org', 'bold'))));
     same('a\nb', doc(p('a', br(), 'b')));
+    // Breaks at the ends of a paragraph have no Markdown form of their own.
+    same('a<br>\n\nb', doc(p('a', br()), p('b')));
+    same('<br>b', doc(p(br(), 'b')));
   });
 
   it('marks found inside one text run nest inside the others', () => {
