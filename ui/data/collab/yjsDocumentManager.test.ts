@@ -163,10 +163,7 @@ describe('YjsDocumentManager dirty marking', () => {
 
   it('marks through the workspace service by default', async () => {
     vi.useFakeTimers(FAKE_TIMERS);
-    const service = workspaceService as unknown as { markDirty?: (id: string) => unknown };
-    const original = service.markDirty;
-    const marked = vi.fn();
-    service.markDirty = marked;
+    const marked = vi.spyOn(workspaceService, 'markDirty').mockResolvedValue(undefined);
     const plain = new YjsDocumentManager({ sessionStorage: null, eventTarget: null, startCleanupTimer: false });
     try {
       const id = freshId();
@@ -175,7 +172,6 @@ describe('YjsDocumentManager dirty marking', () => {
       await vi.waitFor(() => expect(marked).toHaveBeenCalledWith(id));
     } finally {
       plain.dispose();
-      service.markDirty = original;
     }
   });
 

@@ -77,15 +77,11 @@ export interface YjsDocumentManagerDeps {
   startCleanupTimer?: boolean;
 }
 
-type DirtyMarker = { markDirty?: (id: string) => unknown };
-
 // The library's dirty marking lives in the workspace service. It is looked up
 // only when a timer fires, so the two modules may import each other (the
 // library hydrates through this store) without an order problem at start-up.
-async function markDirtyInLibrary(id: string): Promise<void> {
-  const marker = workspaceService as unknown as DirtyMarker;
-  if (typeof marker.markDirty !== 'function') throw new Error('the library has no dirty marking');
-  await marker.markDirty(id);
+function markDirtyInLibrary(id: string): Promise<void> {
+  return workspaceService.markDirty(id);
 }
 
 function defaultSessionStorage(): Pick<Storage, 'getItem' | 'removeItem'> | null {
