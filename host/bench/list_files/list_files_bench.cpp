@@ -43,7 +43,7 @@ std::size_t readdir_stat(const std::string& folder) {
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     path.assign(folder).append("/").append(entry->d_name);
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) total += static_cast<std::size_t>(st.st_size) + 1;
   }
   ::closedir(dir);

@@ -46,7 +46,7 @@ int write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 Status make_directories(const std::filesystem::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? ok_status() : Status::failure(os_error(EEXIST));
   std::error_code ec;
   std::filesystem::create_directories(path, ec);

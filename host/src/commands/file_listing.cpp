@@ -67,8 +67,7 @@ std::string modified_text(const struct timespec& mtime) {
   // Times before 1601 or beyond what 64 bits of intervals hold have no token.
   if (__builtin_add_overflow(static_cast<std::int64_t>(mtime.tv_sec), kEpochDifferenceSeconds, &intervals) ||
       __builtin_mul_overflow(intervals, kIntervalsPerSecond, &intervals) ||
-      __builtin_add_overflow(intervals, static_cast<std::int64_t>(mtime.tv_nsec / 100), &intervals) ||
-      intervals < 0) {
+      __builtin_add_overflow(intervals, static_cast<std::int64_t>(mtime.tv_nsec / 100), &intervals) || intervals < 0) {
     return "Unknown";
   }
   return "SystemTime { intervals: " + std::to_string(intervals) + " }";
@@ -99,7 +98,7 @@ Result<std::vector<FileInfo>> read_listing(const std::filesystem::path& folder, 
     // d_type spares the lstat of names that are skipped anyway.
     const bool maybe_directory = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
     if (!maybe_directory && !ends_with_md(raw)) continue;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       return R::failure("Failed to read entry: " + os_error(errno));
     }

@@ -18,10 +18,10 @@ namespace quorvel::commands {
 
 // FileInfo is one entry of a folder listing.
 struct FileInfo {
-  std::string name;  // the entry's name, invalid UTF-8 replaced by U+FFFD
-  std::string path;  // the folder as the caller sent it, a separator and the name
-  std::uint64_t size = 0;  // bytes; 0 for folders
-  std::string modified;    // "SystemTime { intervals: <n> }", an opaque change token
+  std::string name;           // the entry's name, invalid UTF-8 replaced by U+FFFD
+  std::string path;           // the folder as the caller sent it, a separator and the name
+  std::uint64_t size = 0;     // bytes; 0 for folders
+  std::string modified;       // "SystemTime { intervals: <n> }", an opaque change token
   bool is_directory = false;  // a link to a folder counts as a file
 };
 

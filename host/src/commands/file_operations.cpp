@@ -37,9 +37,7 @@ constexpr const char* kSecurityDestination = "Security error (destination): ";
 
 CommandResult fail(std::string message) { return CommandResult::failure(std::move(message)); }
 
-CommandResult refuse(const char* prefix, const PathResult& refused) {
-  return fail(prefix + refused.error().message());
-}
+CommandResult refuse(const char* prefix, const PathResult& refused) { return fail(prefix + refused.error().message()); }
 
 void info(const std::string& message) { log::info(log::kFileOperations, message); }
 
@@ -48,7 +46,7 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 }
 
 bool path_exists(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 

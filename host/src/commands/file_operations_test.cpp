@@ -1,8 +1,8 @@
 // The document file commands and the first-generation configuration commands,
 // driven through the dispatcher on a real temporary workspace.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -137,13 +137,12 @@ TEST_F(FileOperationsTest, SelectWorkspaceFolderReplacesInvalidBytes) {
 TEST_F(FileOperationsTest, ListWorkspaceFilesShapeFilterAndOrder) {
   pick();
   EXPECT_EQ(ok("list_workspace_files", {{"workspacePath", wss}}), R"([{"name":"notes","path":")" + p("notes") +
-                                                                       R"(","size":0,"modified":")" +
-                                                                       modified_text([&] {
-                                                                         struct stat st{};
-                                                                         ::lstat(p("notes").c_str(), &st);
-                                                                         return st.st_mtim;
-                                                                       }()) +
-                                                                       R"(","is_directory":true}])");
+                                                                      R"(","size":0,"modified":")" + modified_text([&] {
+                                                                        struct stat st {};
+                                                                        ::lstat(p("notes").c_str(), &st);
+                                                                        return st.st_mtim;
+                                                                      }()) +
+                                                                      R"(","is_directory":true}])");
   write_text(ws / "a.md", "aaa");
   write_text(ws / "B.md", "b");
   write_text(ws / "c.MD", "not listed: upper-case extension");
@@ -210,7 +209,8 @@ TEST_F(FileOperationsTest, SaveAndLoadDocument) {
   pick();
   EXPECT_EQ(ok("save_document_to_file", {{"filePath", p("notes/one.md")}, {"content", "# One\n\nüñí ✅"}}), "null");
   EXPECT_EQ(read_text(ws / "notes/one.md"), "# One\n\nüñí ✅");
-  EXPECT_EQ(logs.take(), std::vector<std::string>{std::string("info ") + kOps + " 💾 Saved document: " + p("notes/one.md")});
+  EXPECT_EQ(logs.take(),
+            std::vector<std::string>{std::string("info ") + kOps + " 💾 Saved document: " + p("notes/one.md")});
   // Replaces the whole file.
   EXPECT_EQ(ok("save_document_to_file", {{"filePath", p("notes/one.md")}, {"content", "x"}}), "null");
   EXPECT_EQ(read_text(ws / "notes/one.md"), "x");
@@ -222,7 +222,8 @@ TEST_F(FileOperationsTest, SaveAndLoadDocument) {
   logs.take();
 
   EXPECT_EQ(ok("load_document_from_file", {{"filePath", p("notes/one.md")}}), Json("x").dump());
-  EXPECT_EQ(logs.take(), std::vector<std::string>{std::string("info ") + kOps + " 📄 Loaded document: " + p("notes/one.md")});
+  EXPECT_EQ(logs.take(),
+            std::vector<std::string>{std::string("info ") + kOps + " 📄 Loaded document: " + p("notes/one.md")});
   // Any file inside the workspace may be read.
   write_text(ws / "plain.txt", "plain");
   EXPECT_EQ(ok("load_document_from_file", {{"filePath", p("plain.txt")}}), Json("plain").dump());
@@ -267,7 +268,8 @@ TEST_F(FileOperationsTest, CreateNewFile) {
   pick();
   EXPECT_EQ(ok("create_new_file", {{"workspacePath", wss}, {"fileName", "What?"}}), Json(p("What_.md")).dump());
   EXPECT_EQ(read_text(ws / "What_.md"), "# What_\n\nStart writing...");
-  EXPECT_EQ(logs.take(), std::vector<std::string>{std::string("info ") + kOps + " ✨ Created new file: " + p("What_.md")});
+  EXPECT_EQ(logs.take(),
+            std::vector<std::string>{std::string("info ") + kOps + " ✨ Created new file: " + p("What_.md")});
   EXPECT_EQ(error("create_new_file", {{"workspacePath", wss}, {"fileName", "What?"}}), "File already exists");
   EXPECT_EQ(read_text(ws / "What_.md"), "# What_\n\nStart writing...");
 
@@ -300,7 +302,8 @@ TEST_F(FileOperationsTest, DeleteFile) {
   write_text(ws / "UPPER.MD", "x");
   EXPECT_EQ(ok("delete_file", {{"filePath", p("gone.md")}}), "null");
   EXPECT_FALSE(fs::exists(ws / "gone.md"));
-  EXPECT_EQ(logs.take(), std::vector<std::string>{std::string("info ") + kOps + " 🗑️ Deleted file: " + p("gone.md")});
+  EXPECT_EQ(logs.take(),
+            std::vector<std::string>{std::string("info ") + kOps + " 🗑️ Deleted file: " + p("gone.md")});
   EXPECT_EQ(error("delete_file", {{"filePath", p("notes.txt")}}), "Can only delete markdown (.md) files");
   EXPECT_EQ(error("delete_file", {{"filePath", p("UPPER.MD")}}), "Can only delete markdown (.md) files");
   EXPECT_EQ(error("delete_file", {{"filePath", p("Makefile")}}), "File has no extension - cannot delete");
@@ -322,7 +325,8 @@ TEST_F(FileOperationsTest, RenameFile) {
   // An existing file at the new path is replaced.
   EXPECT_EQ(ok("rename_file", {{"oldPath", p("notes/c.txt")}, {"newPath", p("b.md")}}), "null");
   EXPECT_EQ(read_text(ws / "b.md"), "A");
-  EXPECT_EQ(error("rename_file", {{"oldPath", p("a.md")}, {"newPath", p("d.md")}}), "File does not exist: " + p("a.md"));
+  EXPECT_EQ(error("rename_file", {{"oldPath", p("a.md")}, {"newPath", p("d.md")}}),
+            "File does not exist: " + p("a.md"));
   EXPECT_EQ(error("rename_file", {{"oldPath", secret}, {"newPath", p("d.md")}}),
             "Security error (source): " + outside_text(secret));
   EXPECT_EQ(error("rename_file", {{"oldPath", p("b.md")}, {"newPath", root.str() + "/outside/b.md"}}),
@@ -341,9 +345,9 @@ TEST_F(FileOperationsTest, RenameDirectory) {
   write_text(ws / "full" / "f.md", "f");
   EXPECT_EQ(error("rename_directory", {{"oldPath", p("journal")}, {"newPath", p("full")}}),
             "Failed to rename directory: Directory not empty (os error 39)");
-  EXPECT_EQ(error("rename_directory", {{"oldPath", p("journal/n.md")}, {"newPath", p("x")}}),
-            "Security error (source): Invalid path '" + p("journal/n.md") +
-                "': Path is not a directory or does not exist");
+  EXPECT_EQ(
+      error("rename_directory", {{"oldPath", p("journal/n.md")}, {"newPath", p("x")}}),
+      "Security error (source): Invalid path '" + p("journal/n.md") + "': Path is not a directory or does not exist");
   EXPECT_EQ(error("rename_directory", {{"oldPath", p("journal")}, {"newPath", root.str() + "/outside/j"}}),
             "Security error (destination): " + outside_text(root.str() + "/outside/j"));
   // The workspace itself passes the guard; the system refuses moving it into itself.
@@ -370,9 +374,9 @@ TEST_F(FileOperationsTest, DeleteDirectory) {
   EXPECT_FALSE(fs::exists(ws / "empty"));
   EXPECT_FALSE(fs::exists(ws / "full"));
   const auto lines = logs.take();
-  EXPECT_EQ(lines, (std::vector<std::string>{std::string("info ") + kOps + " 🗑️ Deleted directory: " + p("empty"),
-                                             std::string("info ") + kOps + " 🗑️ Deleted directory (recursive): " +
-                                                 p("full")}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       std::string("info ") + kOps + " 🗑️ Deleted directory: " + p("empty"),
+                       std::string("info ") + kOps + " 🗑️ Deleted directory (recursive): " + p("full")}));
   EXPECT_EQ(error("delete_directory", {{"path", root.str() + "/outside"}, {"recursive", true}}),
             "Security error: " + outside_text(root.str() + "/outside"));
   EXPECT_TRUE(fs::exists(secret));
@@ -403,8 +407,8 @@ TEST_F(FileOperationsTest, CopyAndMoveFile) {
   EXPECT_EQ(ok("move_file", {{"sourcePath", p("m.md")}, {"destPath", p("b.md")}}), "null");  // replaces
   EXPECT_EQ(read_text(ws / "b.md"), "M");
   EXPECT_FALSE(fs::exists(ws / "m.md"));
-  EXPECT_EQ(logs.take(), std::vector<std::string>{std::string("info ") + kOps + " 📦 Moved: " + p("m.md") + " → " +
-                                                  p("b.md")});
+  EXPECT_EQ(logs.take(),
+            std::vector<std::string>{std::string("info ") + kOps + " 📦 Moved: " + p("m.md") + " → " + p("b.md")});
 
   for (const char* command : {"copy_file", "move_file"}) {
     SCOPED_TRACE(command);
@@ -431,8 +435,8 @@ TEST_F(FileOperationsTest, FileExists) {
   EXPECT_EQ(ok("file_exists", {{"path", secret}}), "false");
   EXPECT_EQ(logs.take(),
             (std::vector<std::string>{
-                std::string("warn ") + kOps + " ⚠️ file_exists called with path outside workspace: " +
-                    p("missing/nothing.md"),
+                std::string("warn ") + kOps +
+                    " ⚠️ file_exists called with path outside workspace: " + p("missing/nothing.md"),
                 std::string("warn ") + kOps + " ⚠️ file_exists called with path outside workspace: " + secret}));
 }
 
@@ -452,14 +456,14 @@ TEST_F(FileOperationsTest, WorkspaceConfigRoundTrip) {
   const Json config = {{"workspace_path", wss}, {"recent_files", Json::array()}};
   EXPECT_EQ(ok("save_workspace_config", {{"config", config}}), "null");
   const fs::path file = root.path() / "config" / "quorvel" / "workspace.json";
-  EXPECT_EQ(read_text(file), "{\n  \"workspace_path\": \"" + wss +
-                                 "\",\n  \"recent_files\": [],\n  \"last_opened\": null\n}");
+  EXPECT_EQ(read_text(file),
+            "{\n  \"workspace_path\": \"" + wss + "\",\n  \"recent_files\": [],\n  \"last_opened\": null\n}");
   EXPECT_EQ(logs.take(), std::vector<std::string>{std::string("info ") + kOps + " ⚙️ Saved workspace config to " +
                                                   file.string()});
   EXPECT_EQ(ok("load_workspace_config", Json::object()),
             Json({{"workspace_path", wss}, {"recent_files", Json::array()}, {"last_opened", nullptr}}).dump());
-  EXPECT_EQ(logs.take(), std::vector<std::string>{std::string("info ") + kOps + " ⚙️ Loaded workspace config from " +
-                                                  file.string()});
+  EXPECT_EQ(logs.take(), std::vector<std::string>{std::string("info ") + kOps +
+                                                  " ⚙️ Loaded workspace config from " + file.string()});
   // Neither saving nor loading picks the workspace.
   EXPECT_FALSE(state.get_workspace_path().ok());
 
@@ -511,12 +515,29 @@ TEST(Registry, AllDocumentAndWorkspaceCommandsAreRegistered) {
   ipc::Dispatcher dispatcher;
   register_file_operations(dispatcher);
   register_workspace(dispatcher);
-  for (const char* name :
-       {"select_workspace_folder", "list_workspace_files", "save_document_to_file", "load_document_from_file",
-        "create_new_file", "delete_file", "rename_file", "rename_directory", "delete_directory", "copy_file",
-        "move_file", "file_exists", "save_workspace_config", "load_workspace_config", "get_default_workspace_location",
-        "is_workspace_configured", "save_workspace_config_v2", "load_workspace_config_v2", "create_default_folders",
-        "create_welcome_document", "create_directory", "list_workspace_contents", "verify_workspace_path"}) {
+  for (const char* name : {"select_workspace_folder",
+                           "list_workspace_files",
+                           "save_document_to_file",
+                           "load_document_from_file",
+                           "create_new_file",
+                           "delete_file",
+                           "rename_file",
+                           "rename_directory",
+                           "delete_directory",
+                           "copy_file",
+                           "move_file",
+                           "file_exists",
+                           "save_workspace_config",
+                           "load_workspace_config",
+                           "get_default_workspace_location",
+                           "is_workspace_configured",
+                           "save_workspace_config_v2",
+                           "load_workspace_config_v2",
+                           "create_default_folders",
+                           "create_welcome_document",
+                           "create_directory",
+                           "list_workspace_contents",
+                           "verify_workspace_path"}) {
     EXPECT_TRUE(dispatcher.contains(name)) << name;
   }
   EXPECT_EQ(dispatcher.size(), 23u);

@@ -94,7 +94,7 @@ std::variant<fs::path, int> resolve_dangling_link(fs::path link) {
     auto parent = canonical(join_components(c, c.parts.size() - 1));
     if (parent.index() == 1) return std::get<1>(parent);
     const fs::path next = std::get<0>(parent) / c.parts.back();
-    struct stat st{};
+    struct stat st {};
     if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return next;
     link = next;
   }
@@ -140,8 +140,7 @@ bool is_forbidden_in_name(char32_t cp) {
 // The Unicode White_Space property.
 bool is_unicode_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 }  // namespace
@@ -180,7 +179,7 @@ PathResult validate_path(std::string_view path, std::string_view workspace) {
   }
 
   const std::string workspace_text(workspace);
-  struct stat st{};
+  struct stat st {};
   if (!stat_follow(workspace_text, &st)) {
     return error(PathError::Kind::kInvalidWorkspaceRoot, workspace, "Workspace directory does not exist");
   }
@@ -210,7 +209,7 @@ PathResult validate_path(std::string_view path, std::string_view workspace) {
       return invalid_path(path, "Cannot resolve parent directory: " + os_error(std::get<1>(p)));
     }
     resolved = std::get<0>(p) / c.parts.back();
-    struct stat link{};
+    struct stat link {};
     if (::lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
       auto target = resolve_dangling_link(resolved);
       if (target.index() == 1) return invalid_path(path, "Cannot resolve path: " + os_error(std::get<1>(target)));
@@ -245,7 +244,7 @@ PathResult validate_file_path(std::string_view path, std::string_view workspace,
 PathResult validate_directory_path(std::string_view path, std::string_view workspace, bool must_exist) {
   PathResult result = validate_path(path, workspace);
   if (!result || !must_exist) return result;
-  struct stat st{};
+  struct stat st {};
   if (!stat_follow(result.value().native(), &st) || !S_ISDIR(st.st_mode)) {
     return invalid_path(path, "Path is not a directory or does not exist");
   }

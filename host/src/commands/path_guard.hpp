@@ -39,7 +39,7 @@ struct PathError {
 class PathResult {
  public:
   PathResult(std::filesystem::path resolved) : m_data(std::move(resolved)) {}  // NOLINT(google-explicit-constructor)
-  PathResult(PathError error) : m_data(std::move(error)) {}                     // NOLINT(google-explicit-constructor)
+  PathResult(PathError error) : m_data(std::move(error)) {}                    // NOLINT(google-explicit-constructor)
 
   bool ok() const { return m_data.index() == 0; }
   explicit operator bool() const { return ok(); }

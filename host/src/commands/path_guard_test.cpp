@@ -70,9 +70,7 @@ TEST_F(PathGuardTest, ValidatePathTable) {
   const std::string out = (root.path() / "outside").string();
   const std::string missing_ws = (root.path() / "gone").string();
   const std::string traversal = "Path contains directory traversal patterns";
-  const auto pattern = [&](const std::string& path) {
-    return "Invalid path pattern '" + path + "': " + traversal;
-  };
+  const auto pattern = [&](const std::string& path) { return "Invalid path pattern '" + path + "': " + traversal; };
   const auto outside = [&](const std::string& path) {
     return "Access denied: path '" + path + "' is outside workspace '" + wss + "'";
   };
@@ -154,7 +152,8 @@ TEST_F(PathGuardTest, WorkspaceDeletedWhileRunning) {
   const auto r = validate_path((doomed / "sub/a.md").string(), doomed.string());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, PathError::Kind::kInvalidWorkspaceRoot);
-  EXPECT_EQ(r.error().message(), "Invalid workspace root '" + doomed.string() + "': Workspace directory does not exist");
+  EXPECT_EQ(r.error().message(),
+            "Invalid workspace root '" + doomed.string() + "': Workspace directory does not exist");
 }
 
 TEST_F(PathGuardTest, ValidateFilePathTable) {
@@ -179,8 +178,7 @@ TEST_F(PathGuardTest, ValidateFilePathTable) {
       {{"several allowed", p("notes.txt"), wss, "",
         pattern(p("notes.txt"), "File extension 'txt' not allowed. Allowed: [\"md\", \"markdown\"]")},
        {"md", "markdown"}},
-      {{"no extension", p("README"), wss, "",
-        pattern(p("README"), "File must have one of these extensions: [\"md\"]")},
+      {{"no extension", p("README"), wss, "", pattern(p("README"), "File must have one of these extensions: [\"md\"]")},
        md},
       {{"only a leading dot", p(".md"), wss, "", pattern(p(".md"), "File must have one of these extensions: [\"md\"]")},
        md},
@@ -227,7 +225,7 @@ TEST(SanitizeFilename, Table) {
     std::string input;
     std::string expected;
   };
-  const std::string e_acute = "\xC3\xA9";  // 2 bytes
+  const std::string e_acute = "\xC3\xA9";   // 2 bytes
   const std::string euro = "\xE2\x82\xAC";  // 3 bytes
   std::string hundred_fifty_e;
   for (int i = 0; i < 150; ++i) hundred_fifty_e += e_acute;
@@ -242,9 +240,20 @@ TEST(SanitizeFilename, Table) {
       {"every reserved character", "a\"*/:<>?|\\b", "a_________b"},
       {"NUL", std::string("a\0b", 3), "a_b"},
       {"control characters stay replaced after trimming", "\tname\n", "_name_"},
-      {"DEL", "a\x7F" "b", "a_b"},
-      {"C1 range start and end", "a\xC2\x80" "b\xC2\x9F" "c", "a_b_c"},
-      {"just above the C1 range passes", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+      {"DEL",
+       "a\x7F"
+       "b",
+       "a_b"},
+      {"C1 range start and end",
+       "a\xC2\x80"
+       "b\xC2\x9F"
+       "c",
+       "a_b_c"},
+      {"just above the C1 range passes",
+       "a\xC2\xA0"
+       "b",
+       "a\xC2\xA0"
+       "b"},
       {"no-break spaces trimmed at the ends", "\xC2\xA0name\xE3\x80\x80", "name"},
       {"any script passes", "\xD0\x97\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8 \xE7\xAC\x94\xE8\xAE\xB0",
        "\xD0\x97\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8 \xE7\xAC\x94\xE8\xAE\xB0"},
@@ -257,7 +266,11 @@ TEST(SanitizeFilename, Table) {
       {"dots and spaces", " . . ", "unnamed"},
       {"dots then spaces", "..  ..", "unnamed"},
       {"dots around a space", ". .", "unnamed"},
-      {"invalid UTF-8 becomes U+FFFD", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"invalid UTF-8 becomes U+FFFD",
+       "a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"300 bytes of two-byte letters cut on a boundary", "a" + hundred_fifty_e, "a" + ninety_nine_e},
       {"300 bytes of three-byte letters", hundred_euro, sixty_six_euro},
       {"exactly 200 bytes kept", std::string(200, 'x'), std::string(200, 'x')},
@@ -275,8 +288,8 @@ TEST(FileExtension, Table) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"Notes.MD", "MD"}, {"a.tar.gz", "gz"}, {"README", std::nullopt}, {".md", std::nullopt},
-      {".config.md", "md"}, {"trailing.", ""}, {"", std::nullopt}, {"..", std::nullopt},
+      {"Notes.MD", "MD"},   {"a.tar.gz", "gz"}, {"README", std::nullopt}, {".md", std::nullopt},
+      {".config.md", "md"}, {"trailing.", ""},  {"", std::nullopt},       {"..", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,9 +299,15 @@ TEST(FileExtension, Table) {
 
 TEST(LossyUtf8, ReplacesEachInvalidSequenceOnce) {
   EXPECT_EQ(lossy_utf8("plain \xE2\x9C\x85"), "plain \xE2\x9C\x85");
-  EXPECT_EQ(lossy_utf8("a\xFF\xFE" "b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  EXPECT_EQ(lossy_utf8("a\xFF\xFE"
+                       "b"),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b");
   // A truncated three-byte sequence is one maximal invalid subpart.
-  EXPECT_EQ(lossy_utf8("a\xE2\x9C" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(lossy_utf8("a\xE2\x9C"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // Encoded surrogates and overlong forms are invalid.
   EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(lossy_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");

@@ -133,7 +133,8 @@ Result<Record> parse_text(std::string_view text, Result<Record> (*from_json)(con
     // Drop the library's "[json.exception.parse_error.101] " tag; the rest names
     // the problem with its line and column.
     std::string message = e.what();
-    if (const std::size_t close = message.find("] "); message.rfind("[json.exception", 0) == 0 && close != std::string::npos) {
+    if (const std::size_t close = message.find("] ");
+        message.rfind("[json.exception", 0) == 0 && close != std::string::npos) {
       message.erase(0, close + 2);
     }
     return Result<Record>::failure(message);
@@ -168,9 +169,7 @@ std::string pretty_text(const Json& json) { return json.dump(2); }
 
 Result<WorkspaceConfig> parse_config_text(std::string_view text) { return parse_text(text, &config_from_json); }
 
-Result<WorkspaceConfigV2> parse_config_v2_text(std::string_view text) {
-  return parse_text(text, &config_v2_from_json);
-}
+Result<WorkspaceConfigV2> parse_config_v2_text(std::string_view text) { return parse_text(text, &config_v2_from_json); }
 
 Result<std::filesystem::path> config_folder(const ipc::HostContext& context, bool create) {
   using R = Result<std::filesystem::path>;
@@ -178,7 +177,8 @@ Result<std::filesystem::path> config_folder(const ipc::HostContext& context, boo
   if (!base) return R::failure("Failed to get config directory");
   std::filesystem::path folder = *base / "quorvel";
   if (create) {
-    if (auto made = make_directories(folder); !made) return R::failure("Failed to create config directory: " + made.error());
+    if (auto made = make_directories(folder); !made)
+      return R::failure("Failed to create config directory: " + made.error());
   }
   return folder;
 }

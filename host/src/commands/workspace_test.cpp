@@ -105,8 +105,9 @@ TEST_F(WorkspaceTest, ConfigV2RoundTripAndFileFormat) {
   write_text(quorvel_config / "workspace-config.json",
              R"({"updated_at":"u","extra":1,"created_at":"c","last_opened":"/w/a.md","recent_files":["/w/a.md"],)"
              R"("workspace_path":"/w"})");
-  EXPECT_EQ(ok("load_workspace_config_v2", Json::object()),
-            R"({"workspace_path":"/w","recent_files":["/w/a.md"],"last_opened":"/w/a.md","created_at":"c","updated_at":"u"})");
+  EXPECT_EQ(
+      ok("load_workspace_config_v2", Json::object()),
+      R"({"workspace_path":"/w","recent_files":["/w/a.md"],"last_opened":"/w/a.md","created_at":"c","updated_at":"u"})");
   // A missing last_opened reads as null.
   write_text(quorvel_config / "workspace-config.json",
              R"({"workspace_path":"/w","recent_files":[],"created_at":"c","updated_at":"u"})");
@@ -173,7 +174,8 @@ TEST_F(WorkspaceTest, CreateDefaultFolders) {
   const std::string expected = Json::array({(ws / "Quick Notes").string(), (ws / "Projects").string()}).dump();
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(ok("create_default_folders", {{"workspacePath", ws.string()}}), expected);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "  ✅ Created folder: Quick Notes\n  ✅ Created folder: Projects\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "  ✅ Created folder: Quick Notes\n  ✅ Created folder: Projects\n");
   EXPECT_TRUE(fs::is_directory(ws / "Quick Notes"));
   EXPECT_TRUE(fs::is_directory(ws / "Projects"));
   // Twice: same answer, no error.

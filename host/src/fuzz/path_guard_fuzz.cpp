@@ -72,8 +72,8 @@ void remove_sandbox() {
 }
 
 bool within(const std::string& path, const std::string& root) {
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
+  return path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 std::string real(const std::string& path) {
@@ -92,7 +92,7 @@ void check_path(const std::string& input) {
   if (!accepted) return;
   const std::string resolved = accepted.value().string();
   if (!within(resolved, box.workspace)) violation("accepted path outside the workspace", input, resolved);
-  struct stat st{};
+  struct stat st {};
   if (::lstat(resolved.c_str(), &st) == 0) {
     // Exists: where it really is must be inside.
     const std::string target = real(resolved);
@@ -107,8 +107,8 @@ void check_path(const std::string& input) {
 }
 
 bool forbidden(char32_t cp) {
-  return cp == U'"' || cp == U'*' || cp == U'/' || cp == U':' || cp == U'<' || cp == U'>' || cp == U'?' ||
-         cp == U'|' || cp == U'\\' || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+  return cp == U'"' || cp == U'*' || cp == U'/' || cp == U':' || cp == U'<' || cp == U'>' || cp == U'?' || cp == U'|' ||
+         cp == U'\\' || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
 void check_name(const std::string& input) {
