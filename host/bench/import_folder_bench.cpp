@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
   const double import_median = import_times[import_times.size() / 2];
   std::printf("tree: %d files, %.1f MB, %s\n", options.files, mb,
               options.sync ? "write-back included" : "page cache only");
-  std::printf("median cp -r: %.0f MB/s, median import_folder: %.0f MB/s, import/cp throughput: %.2fx\n",
-              mb / cp_median, mb / import_median, cp_median / import_median);
+  std::printf("median cp -r: %.0f MB/s, median import_folder: %.0f MB/s, import/cp throughput: %.2fx\n", mb / cp_median,
+              mb / import_median, cp_median / import_median);
   fs::remove_all(root);
   return 0;
 }

@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
   }
   for (auto* series : {&created, &modified}) {
     std::sort(series->begin(), series->end());
-    const auto at = [&](double q) { return (*series)[static_cast<std::size_t>(q * static_cast<double>(series->size() - 1))]; };
+    const auto at = [&](double q) {
+      return (*series)[static_cast<std::size_t>(q * static_cast<double>(series->size() - 1))];
+    };
     std::printf("%s (%d single changes): median %.3f ms, p95 %.3f ms, max %.3f ms\n",
                 series == &created ? "create-to-event" : "write-to-event", writes, at(0.5), at(0.95), series->back());
   }
@@ -142,9 +144,10 @@ int main(int argc, char** argv) {
     last = std::max(last, reported);
     worst_lag = std::max(worst_lag, Millis(reported - starts[i]).count());
   }
-  std::printf("burst: %zu files in %d new folders written in %.1f ms; all reported %.1f ms after the last write; "
-              "worst create-to-event %.1f ms\n",
-              paths.size(), folders, Millis(written - start).count(), std::max(0.0, Millis(last - written).count()), worst_lag);
+  std::printf(
+      "burst: %zu files in %d new folders written in %.1f ms; all reported %.1f ms after the last write; "
+      "worst create-to-event %.1f ms\n",
+      paths.size(), folders, Millis(written - start).count(), std::max(0.0, Millis(last - written).count()), worst_lag);
   fs::remove_all(root);
   return 0;
 }

@@ -1,7 +1,7 @@
 #include "commands/file_change_event.hpp"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 #include "commands/path_guard.hpp"
 
@@ -42,9 +42,15 @@ std::optional<ipc::Json> file_changed_payload(const platform::FileChange& change
   if (!path.ends_with(".md")) return std::nullopt;
   const char* event_type = "modified";
   switch (change.kind) {
-    case platform::FileChange::Kind::kCreated: event_type = "created"; break;
-    case platform::FileChange::Kind::kModified: event_type = "modified"; break;
-    case platform::FileChange::Kind::kRemoved: event_type = "deleted"; break;
+    case platform::FileChange::Kind::kCreated:
+      event_type = "created";
+      break;
+    case platform::FileChange::Kind::kModified:
+      event_type = "modified";
+      break;
+    case platform::FileChange::Kind::kRemoved:
+      event_type = "deleted";
+      break;
   }
   ipc::Json payload = ipc::Json::object();
   payload["path"] = std::move(path);

@@ -17,17 +17,18 @@ TEST(Rfc3339Utc, FractionHasThreeSixOrNineDigitsOrNone) {
     const char* expected;
   };
   const Case kCases[] = {
-      {nanoseconds{0}, "2026-03-01T09:05:07+00:00"},              // whole second: no fraction
-      {milliseconds{250}, "2026-03-01T09:05:07.250+00:00"},       // whole milliseconds: 3 digits
+      {nanoseconds{0}, "2026-03-01T09:05:07+00:00"},         // whole second: no fraction
+      {milliseconds{250}, "2026-03-01T09:05:07.250+00:00"},  // whole milliseconds: 3 digits
       {milliseconds{1}, "2026-03-01T09:05:07.001+00:00"},
-      {microseconds{1500}, "2026-03-01T09:05:07.001500+00:00"},   // whole microseconds: 6 digits
+      {microseconds{1500}, "2026-03-01T09:05:07.001500+00:00"},  // whole microseconds: 6 digits
       {microseconds{999999}, "2026-03-01T09:05:07.999999+00:00"},
       {nanoseconds{123456789}, "2026-03-01T09:05:07.123456789+00:00"},  // otherwise 9 digits
       {nanoseconds{1}, "2026-03-01T09:05:07.000000001+00:00"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(rfc3339_utc(system_clock::time_point(duration_cast<system_clock::duration>(base.time_since_epoch() + c.fraction))),
+    EXPECT_EQ(rfc3339_utc(system_clock::time_point(
+                  duration_cast<system_clock::duration>(base.time_since_epoch() + c.fraction))),
               c.expected);
   }
 }
@@ -45,14 +46,11 @@ TEST(FileChangedPayload, KeepsMarkdownFilesOnlyAndMapsKinds) {
     const char* event_type;  // nullptr: no event
   };
   const Case kCases[] = {
-      {{Kind::kCreated, "/w/a.md", false}, "created"},
-      {{Kind::kModified, "/w/a.md", false}, "modified"},
-      {{Kind::kRemoved, "/w/a.md", false}, "deleted"},
-      {{Kind::kCreated, "/w/a.txt", false}, nullptr},    // other files
-      {{Kind::kCreated, "/w/A.MD", false}, nullptr},     // the suffix is case-sensitive
-      {{Kind::kCreated, "/w/a.md.bak", false}, nullptr},
-      {{Kind::kCreated, "/w/folder", true}, nullptr},    // folders
-      {{Kind::kCreated, "/w/folder.md", true}, nullptr}, // even when named like a document
+      {{Kind::kCreated, "/w/a.md", false}, "created"},   {{Kind::kModified, "/w/a.md", false}, "modified"},
+      {{Kind::kRemoved, "/w/a.md", false}, "deleted"},   {{Kind::kCreated, "/w/a.txt", false}, nullptr},  // other files
+      {{Kind::kCreated, "/w/A.MD", false}, nullptr},  // the suffix is case-sensitive
+      {{Kind::kCreated, "/w/a.md.bak", false}, nullptr}, {{Kind::kCreated, "/w/folder", true}, nullptr},  // folders
+      {{Kind::kCreated, "/w/folder.md", true}, nullptr},  // even when named like a document
       {{Kind::kCreated, "/w/.md", false}, "created"},
   };
   for (const Case& c : kCases) {

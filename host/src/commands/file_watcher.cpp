@@ -49,7 +49,7 @@ class EmitCounter {
  private:
   std::mutex m_mutex;
   std::shared_ptr<std::atomic<std::uint64_t>> m_target;  // guarded by m_mutex
-  std::uint64_t m_early = 0;                              // guarded by m_mutex
+  std::uint64_t m_early = 0;                             // guarded by m_mutex
 };
 
 // NotifierHandle is the registry's handle on one watch: dropping it ends the
@@ -178,9 +178,8 @@ CommandResult get_file_metadata(const Args& args, HostContext& ctx) {
   Json answer = Json::object();
   answer["path"] = file;
   answer["size"] = static_cast<std::uint64_t>(info.stx_size);
-  answer["modified"] = (info.stx_mask & STATX_MTIME) != 0
-                           ? change_token(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec)
-                           : std::string("Unknown");
+  answer["modified"] = (info.stx_mask & STATX_MTIME) != 0 ? change_token(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec)
+                                                          : std::string("Unknown");
   answer["is_file"] = S_ISREG(info.stx_mode);
   answer["is_dir"] = S_ISDIR(info.stx_mode);
   return answer;

@@ -56,7 +56,8 @@ class RecordingSink : public ipc::EventSink {
     std::lock_guard lock(m_mutex);
     return m_events;
   }
-  static std::size_t count_in(const std::vector<Event>& events, const std::string& event_type, const std::string& path) {
+  static std::size_t count_in(const std::vector<Event>& events, const std::string& event_type,
+                              const std::string& path) {
     std::size_t n = 0;
     for (const auto& e : events) n += (e.payload["event_type"] == event_type && e.payload["path"] == path) ? 1 : 0;
     return n;
@@ -340,12 +341,12 @@ TEST_F(FileWatcherCommands, WatchIsRefusedOutsideTheWorkspaceOrForAMissingFolder
   TempDir outside;
   auto r = call("watch_directory", {{"directoryPath", outside.str()}});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Security error: Access denied: path '" + outside.str() + "' is outside workspace '" +
-                           ws.str() + "'");
+  EXPECT_EQ(r.error(),
+            "Security error: Access denied: path '" + outside.str() + "' is outside workspace '" + ws.str() + "'");
   r = call("watch_directory", {{"directoryPath", ws / "missing"}});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Security error: Invalid path '" + (ws / "missing") +
-                           "': Path is not a directory or does not exist");
+  EXPECT_EQ(r.error(),
+            "Security error: Invalid path '" + (ws / "missing") + "': Path is not a directory or does not exist");
   EXPECT_EQ(ok("list_active_watchers"), Json::array());
 }
 
@@ -440,8 +441,8 @@ TEST_F(FileWatcherCommands, FileMetadataErrors) {
   write_text(outside.path() / "x.md", "");
   auto r = call("get_file_metadata", {{"filePath", outside / "x.md"}});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Security error: Access denied: path '" + (outside / "x.md") + "' is outside workspace '" +
-                           ws.str() + "'");
+  EXPECT_EQ(r.error(),
+            "Security error: Access denied: path '" + (outside / "x.md") + "' is outside workspace '" + ws.str() + "'");
   r = call("get_file_metadata", {{"filePath", ws / "missing.md"}});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "File does not exist: " + (ws / "missing.md"));

@@ -54,7 +54,8 @@ Status copy_folder(const fs::path& source, const fs::path& canonical_source, con
       const fs::path canonical = canonical_child(entry, canonical_source, link_ec);
       if (link_ec) return Status::failure("Failed to read entry: " + os_error(link_ec));
       if (walk.is_on_path(canonical) || walk.written.count(canonical.native()) != 0) {
-        log::warn(log::kImportExport, "⚠️ Skipped a folder link that leads back into the copy: " + path_text(entry.path()));
+        log::warn(log::kImportExport,
+                  "⚠️ Skipped a folder link that leads back into the copy: " + path_text(entry.path()));
         continue;
       }
       if (Status copied = copy_folder(entry.path(), canonical, destination, walk); !copied) return copied;
@@ -172,12 +173,24 @@ std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
           char escaped[12];

@@ -20,19 +20,13 @@ TEST(FinalName, IgnoresTrailingSeparatorsAndDots) {
     const char* expected;  // nullptr: no name
   };
   const Case kCases[] = {
-      {"/a/b", "b"},
-      {"/a/b/", "b"},          // trailing separator
-      {"/a/b//", "b"},
-      {"/a/b/.", "b"},         // trailing "." component
-      {"b.md", "b.md"},
-      {"./b", "b"},
-      {"/", nullptr},          // a root has no name
-      {"//", nullptr},
-      {"", nullptr},
-      {".", nullptr},
-      {"/a/..", nullptr},      // ".." names no entry
-      {"..", nullptr},
-      {"/a/.hidden", ".hidden"},
+      {"/a/b", "b"},    {"/a/b/", "b"},   // trailing separator
+      {"/a/b//", "b"},  {"/a/b/.", "b"},  // trailing "." component
+      {"b.md", "b.md"}, {"./b", "b"},
+      {"/", nullptr},  // a root has no name
+      {"//", nullptr},  {"", nullptr},
+      {".", nullptr},   {"/a/..", nullptr},  // ".." names no entry
+      {"..", nullptr},  {"/a/.hidden", ".hidden"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);
@@ -53,7 +47,7 @@ TEST(ParentText, DropsTheLastComponentAsWritten) {
   };
   const Case kCases[] = {
       {"/x/y/out.md", "/x/y"},
-      {"out.md", ""},           // a bare name has an empty parent
+      {"out.md", ""},  // a bare name has an empty parent
       {"/out.md", "/"},
       {"./out.md", "."},
       {"x//y/out.md/", "x//y"},  // trailing separator ignored, inner doubles kept

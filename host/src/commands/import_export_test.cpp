@@ -35,7 +35,9 @@ class ImportExport : public ::testing::Test {
   }
   ~ImportExport() override { log::set_sink({}); }
 
-  ipc::CommandResult call(const std::string& name, const Json& args) { return dispatcher.dispatch(name, args, context); }
+  ipc::CommandResult call(const std::string& name, const Json& args) {
+    return dispatcher.dispatch(name, args, context);
+  }
   Json ok(const std::string& name, const Json& args) {
     auto r = call(name, args);
     EXPECT_TRUE(r.ok()) << name << ": " << (r.ok() ? "" : r.error());
@@ -82,7 +84,7 @@ TEST_F(ImportExport, ImportedNamesGetAnMdExtensionUnlessTheyEndWithIt) {
       {"Notes.MD", "Notes.MD.md"},  // the test is case-sensitive
       {"plain", "plain.md"},
       {"ready.md", "ready.md"},
-      {".md", "md.md"},             // leading dots are trimmed by the cleaning
+      {".md", "md.md"},  // leading dots are trimmed by the cleaning
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.source_name);
@@ -131,7 +133,8 @@ TEST_F(ImportExport, CommandsNeedAWorkspace) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "No workspace configured");
   }
-  auto r = dispatcher.dispatch("export_document", {{"documentPath", ws / "a.md"}, {"destPath", outside / "a.md"}}, bare);
+  auto r =
+      dispatcher.dispatch("export_document", {{"documentPath", ws / "a.md"}, {"destPath", outside / "a.md"}}, bare);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No workspace configured");
 }
@@ -147,10 +150,9 @@ TEST_F(ImportExport, ImportingAFolderCopiesGitFoldersAndPicturesAndListsEveryFil
 
   const Json answer = ok("import_folder", {{"sourcePath", src.string()}, {"destFolder", ws.str()}});
   const fs::path target = ws.path() / "My Project";
-  EXPECT_EQ(sorted(answer), (std::vector<std::string>{(target / ".git/HEAD").string(),
-                                                      (target / ".git/refs/heads/main").string(),
-                                                      (target / "picture.png").string(),
-                                                      (target / "readme.md").string()}));
+  EXPECT_EQ(sorted(answer),
+            (std::vector<std::string>{(target / ".git/HEAD").string(), (target / ".git/refs/heads/main").string(),
+                                      (target / "picture.png").string(), (target / "readme.md").string()}));
   EXPECT_EQ(read_text(target / "picture.png"), png);
   EXPECT_EQ(logs, std::vector<std::string>{"📥 Imported folder: " + src.string() + " → " + target.string()});
 }
@@ -239,9 +241,9 @@ TEST_F(ImportExport, ExportToAMissingFolderQuotesTheParent) {
 
 TEST_F(ImportExport, ExportErrors) {
   write_text(outside.path() / "secret.md", "s");
-  EXPECT_EQ(error("export_document", {{"documentPath", outside / "secret.md"}, {"destPath", outside / "copy.md"}}),
-            "Security error: Access denied: path '" + (outside / "secret.md") + "' is outside workspace '" +
-                ws.str() + "'");
+  EXPECT_EQ(
+      error("export_document", {{"documentPath", outside / "secret.md"}, {"destPath", outside / "copy.md"}}),
+      "Security error: Access denied: path '" + (outside / "secret.md") + "' is outside workspace '" + ws.str() + "'");
   EXPECT_FALSE(fs::exists(outside.path() / "copy.md"));
   EXPECT_EQ(error("export_document", {{"documentPath", ws / "none.md"}, {"destPath", outside / "copy.md"}}),
             "Document does not exist: " + (ws / "none.md"));

@@ -142,7 +142,8 @@ TEST(InotifyNotifier, ScansAFolderTreeCreatedFasterThanItCanBeWatched) {
   ASSERT_TRUE(watch.saw(Kind::kCreated, deep / "inside.md"));
   ASSERT_TRUE(watch.watch_count_becomes(4u));
   watch.settle(deep);
-  EXPECT_EQ(watch.collector.count(Kind::kCreated, deep / "inside.md"), 1u) << "reported by the scan or the watch, not both";
+  EXPECT_EQ(watch.collector.count(Kind::kCreated, deep / "inside.md"), 1u)
+      << "reported by the scan or the watch, not both";
   EXPECT_EQ(watch.collector.count(Kind::kCreated, dir.path() / "x"), 1u);
   EXPECT_EQ(watch.collector.count(Kind::kCreated, deep), 1u);
 }
@@ -278,9 +279,8 @@ TEST(InotifyNotifier, AQueueOverflowRescansAndWatchesFoldersWhoseEventsWereLost)
   }
   gate_cv.notify_all();
 
-  ASSERT_TRUE(collector.wait_for([&](const auto& c) {
-    return Collector::count_in(c, Kind::kCreated, dir.path() / "late" / "found.md") > 0;
-  }));
+  ASSERT_TRUE(collector.wait_for(
+      [&](const auto& c) { return Collector::count_in(c, Kind::kCreated, dir.path() / "late" / "found.md") > 0; }));
   const fs::path after = dir.path() / "late" / "after.md";
   write_text(after, "");
   ASSERT_TRUE(collector.wait_for([&](const auto& c) { return Collector::count_in(c, Kind::kCreated, after) > 0; }));
