@@ -534,6 +534,11 @@ export function useDocumentData(): DocumentDataValue {
   return value;
 }
 
+// The context when a provider is mounted above, else null (for views that can do without it).
+export function useOptionalDocumentData(): DocumentDataValue | null {
+  return useContext(DocumentDataContext);
+}
+
 // useWorkspaceDocuments joins the workspace context and the document context for views.
 export function useWorkspaceDocuments() {
   const workspace = useWorkspaceData();

@@ -1,16 +1,19 @@
 import type { ReactNode } from 'react';
 import { SyncProvider } from '../../data/sync-context';
 import { WorkspaceDataProvider } from '../../data/workspace-context';
-import { LocalLibraryProvider } from '../library/LocalLibraryProvider';
+import { DocumentDataProvider } from '../../data/documents/DocumentDataProvider';
+import { DocumentLibraryProvider } from '../sidebar/DocumentLibraryProvider';
 
 // The sync context, the workspace context and the document context wrap the
-// views here, outside in. Until the document context exists the shell reads the
-// current workspace's documents from the local database itself.
+// views here, outside in. The shell's library view is served from the document
+// context, so the home view and the sidebar share one list.
 export function DataProviders({ children }: { children?: ReactNode }) {
   return (
     <SyncProvider>
       <WorkspaceDataProvider>
-        <LocalLibraryProvider>{children}</LocalLibraryProvider>
+        <DocumentDataProvider>
+          <DocumentLibraryProvider>{children}</DocumentLibraryProvider>
+        </DocumentDataProvider>
       </WorkspaceDataProvider>
     </SyncProvider>
   );

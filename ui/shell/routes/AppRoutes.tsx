@@ -14,6 +14,8 @@ import {
   TermsPage,
   UseCasesPage,
 } from '../pages/StaticPages';
+import { Sidebar } from '../sidebar/Sidebar';
+import { TabBar } from '../tabs/TabBar';
 import { WorkspacePage } from '../workspace/WorkspacePage';
 
 // Settings pages are loaded on demand: most sessions never open them.
@@ -31,8 +33,8 @@ export function AppRoutes() {
       <Route path="/" element={<Navigate to="/workspace" replace />} />
       {/* The desktop window starts on the entry file itself. */}
       <Route path="/index.html" element={<Navigate to="/workspace" replace />} />
-      <Route path="/workspace" element={<WorkspacePage />} />
-      <Route path="/workspace/doc/:id/:view" element={<WorkspacePage />} />
+      <Route path="/workspace" element={<WorkspacePage sidebar={<Sidebar />} tabBar={<TabBar />} />} />
+      <Route path="/workspace/doc/:id/:view" element={<WorkspacePage sidebar={<Sidebar />} tabBar={<TabBar />} />} />
       <Route
         path="/workspace/:workspaceId/settings"
         element={
