@@ -36,7 +36,8 @@ describe('authorisation matrix', () => {
 
   beforeAll(async () => {
     run = await startService();
-    for (const who of EVERYONE) people[who] = await makeUser(run, `${who.toLowerCase()}@example.com`);
+    const made = await Promise.all(EVERYONE.map((who) => makeUser(run, `${who.toLowerCase()}@example.com`)));
+    EVERYONE.forEach((who, i) => (people[who] = made[i] as TestUser));
     const owner = people.owner.idToken;
     wsId = randomUUID();
     expect((await api(run.apiUrl, 'POST', '/api/v1/workspaces', owner, { id: wsId, name: 'Matrix' })).status).toBe(201);

@@ -16,7 +16,7 @@ const BACKUPS_KEPT = 50;
 
 export async function deleteDocumentCascade(ctx: ApiContext, id: string): Promise<void> {
   ctx.state.evict(id);
-  for (const table of ['document_members', 'document_stars', 'share_links', 'snapshots'] as const) {
+  for (const table of ['document_members', 'document_stars', 'share_links', 'snapshots', 'update_log'] as const) {
     await ctx.storage.delete(table, { document_id: id });
   }
   await ctx.storage.delete('document_invitations', { target_id: id });
@@ -40,7 +40,8 @@ async function setStar(ctx: ApiContext, userId: string, docId: string, on: boole
 }
 
 /** The full service document with the live CRDT state. */
-export async function fullDocument(ctx: ApiContext, doc: DocumentRow, userId: string | null, role?: Role | null): Promise<Record<string, unknown>> {
+export async function fullDocument(ctx: ApiContext, row: DocumentRow, userId: string | null, role?: Role | null): Promise<Record<string, unknown>> {
+  const doc = await ctx.state.settle(row);
   const state = await ctx.state.currentState(doc);
   return presentDocument(doc, { starred: userId ? await starred(ctx, userId, doc.id) : false, state, role: role ?? null });
 }

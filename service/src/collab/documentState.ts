@@ -2,6 +2,7 @@ import * as Y from 'yjs';
 import type { Hocuspocus } from '@hocuspocus/server';
 import type { Storage } from '../storage/storage.js';
 import type { DocumentRow } from '../storage/schema.js';
+import { newId } from '../util/ids.js';
 
 /** Serialises async work per key so reads and writes of one document never interleave. */
 class KeyedMutex {
@@ -20,6 +21,8 @@ class KeyedMutex {
 }
 
 export const REST_ORIGIN = 'rest-push';
+
+const EMPTY_UPDATE = Y.encodeStateAsUpdate(new Y.Doc());
 
 const equal = (a: Uint8Array, b: Uint8Array): boolean => a.length === b.length && Buffer.from(a).equals(Buffer.from(b));
 
@@ -53,11 +56,29 @@ export class DocumentState {
     this.hocuspocus = hocuspocus;
   }
 
-  /** Fills a freshly loaded document from storage. */
+  private lastSeq = 0;
+
+  /**
+   * Writes a live update to the update log before the socket acknowledges it, so an update
+   * a client saw acknowledged survives even a crash before the next store.
+   */
+  async journal(id: string, update: Uint8Array): Promise<void> {
+    this.lastSeq = Math.max(this.lastSeq + 1, Date.now() * 1000);
+    await this.storage.insert('update_log', { id: newId(), document_id: id, seq: this.lastSeq, update });
+  }
+
+  /** Fills a freshly loaded document from storage, including logged updates not yet stored. */
   async load(id: string, doc: Y.Doc): Promise<void> {
     await this.mutex.run(id, async () => {
       const row = await this.storage.get('documents', id);
       if (row?.yjs_state && row.yjs_state.length > 0) Y.applyUpdate(doc, row.yjs_state);
+      for (const entry of await this.storage.find('update_log', { document_id: id }, { orderBy: 'seq' })) {
+        try {
+          Y.applyUpdate(doc, entry.update);
+        } catch {
+          // A logged message that was not a valid update was refused when it arrived too.
+        }
+      }
       this.live.add(id);
     });
   }
@@ -75,6 +96,8 @@ export class DocumentState {
     for (let attempt = 0; attempt < 10; attempt++) {
       const row = await this.storage.get('documents', id);
       if (!row) return { row: undefined, changed: false };
+      // Logged updates are folded in too: once stored, their log entries can go.
+      const logged = await this.storage.find('update_log', { document_id: id });
       const doc = new Y.Doc();
       let after: Uint8Array;
       let changed: boolean;
@@ -82,15 +105,22 @@ export class DocumentState {
         if (row.yjs_state && row.yjs_state.length > 0) Y.applyUpdate(doc, row.yjs_state);
         const before = Y.encodeStateAsUpdate(doc);
         Y.applyUpdate(doc, update);
+        for (const entry of logged) {
+          try {
+            Y.applyUpdate(doc, entry.update);
+          } catch {
+            // Not a valid update; dropped with the others below.
+          }
+        }
         after = Y.encodeStateAsUpdate(doc);
         changed = !equal(before, after);
       } finally {
         doc.destroy();
       }
-      if (!changed) return { row, changed: false };
       const changes = { yjs_state: after, yjs_version: row.yjs_version + 1, updated_at: Date.now() };
-      if (await this.storage.update('documents', id, changes, { yjs_version: row.yjs_version })) {
-        return { row: { ...row, ...changes }, changed: true };
+      if (!changed || (await this.storage.update('documents', id, changes, { yjs_version: row.yjs_version }))) {
+        for (const entry of logged) await this.storage.delete('update_log', { id: entry.id });
+        return changed ? { row: { ...row, ...changes }, changed: true } : { row, changed: false };
       }
     }
     throw new Error(`Could not store document ${id}: too many concurrent writers.`);
@@ -131,6 +161,18 @@ export class DocumentState {
     // transact() already ran the store hook; this write answers the caller with the stored row.
     const persisted = await this.persist(id, state ?? update);
     return { row: persisted.row, changed: changed || persisted.changed };
+  }
+
+  /**
+   * The row with every logged update folded into its stored state. Logged updates of an
+   * unloaded document exist only after a crash; the first reader stores them.
+   */
+  async settle(row: DocumentRow): Promise<DocumentRow> {
+    if (this.live.has(row.id) || this.hocuspocus?.documents.has(row.id)) return row;
+    const [pending] = await this.storage.find('update_log', { document_id: row.id }, { limit: 1 });
+    if (!pending) return row;
+    const result = await this.mutex.run(row.id, async () => (this.live.has(row.id) ? null : this.mergeStoredLocked(row.id, EMPTY_UPDATE)));
+    return result?.row ?? row;
   }
 
   /** The current full state: from memory when loaded, else as stored. */

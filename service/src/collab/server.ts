@@ -36,6 +36,21 @@ function messageHeader(data: unknown): { documentName: string; type: number } | 
   }
 }
 
+/** The Yjs update inside a sync message (step 2 or update), or null for every other message. */
+function syncUpdateOf(data: Uint8Array): Uint8Array | null {
+  try {
+    const decoder = decoding.createDecoder(data);
+    decoding.readVarString(decoder);
+    const type = decoding.readVarUint(decoder);
+    if (type !== 0 && type !== 4) return null;
+    const syncType = decoding.readVarUint(decoder);
+    if (syncType !== 1 && syncType !== 2) return null;
+    return decoding.readVarUint8Array(decoder);
+  } catch {
+    return null;
+  }
+}
+
 /**
  * The collaboration socket: Hocuspocus on our own HTTP server so it binds only the
  * configured address. Each connection is authenticated with a bearer ID token or a
@@ -58,6 +73,11 @@ export class CollabServer {
       onLoadDocument: async ({ documentName, document }) => {
         await ctx.state.load(documentName, document);
         return document;
+      },
+      beforeHandleMessage: async ({ connection, documentName, update }) => {
+        if (connection.readOnly) return;
+        const logged = syncUpdateOf(update);
+        if (logged) await ctx.state.journal(documentName, logged);
       },
       onStoreDocument: async ({ documentName, document }) => {
         await ctx.state.persist(documentName, Y.encodeStateAsUpdate(document));

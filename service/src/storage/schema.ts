@@ -98,6 +98,14 @@ export interface DocumentRow {
   yjs_state: Uint8Array | null;
 }
 
+/** A live update written before the socket acknowledges it; folded into the document state on the next store. */
+export interface UpdateLogRow {
+  id: string;
+  document_id: string;
+  seq: number;
+  update: Uint8Array;
+}
+
 export interface StarRow {
   id: string;
   document_id: string;
@@ -145,6 +153,7 @@ export interface Rows {
   workspace_invitations: InvitationRow;
   folders: FolderRow;
   documents: DocumentRow;
+  update_log: UpdateLogRow;
   document_stars: StarRow;
   document_members: DocumentMemberRow;
   document_invitations: InvitationRow;
@@ -208,6 +217,10 @@ export const SCHEMA: { [T in TableName]: TableDef & { columns: { [K in keyof Row
       yjs_version: 'int', yjs_state: 'blob',
     },
     indexed: ['workspace_id', 'folder_id'],
+  },
+  update_log: {
+    columns: { id: 'text', document_id: 'text', seq: 'int', update: 'blob' },
+    indexed: ['document_id'],
   },
   document_stars: {
     columns: { id: 'text', document_id: 'text', user_id: 'text' },
