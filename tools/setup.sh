@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 apt_packages=(
   build-essential cmake pkg-config git
-  libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth
+  libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth x11-utils libx11-dev
   nlohmann-json3-dev libspdlog-dev libgtest-dev libgmock-dev
   clang clang-format clang-tidy libclang-rt-14-dev
   chromium nodejs npm

@@ -89,9 +89,7 @@ constexpr std::string_view kDeliver = "window.__QUORVEL_IPC_DELIVER__ && window.
 
 }  // namespace
 
-std::string script_literal(const Json& value) {
-  return value.dump(-1, ' ', true, Json::error_handler_t::replace);
-}
+std::string script_literal(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
 
 Bridge::Bridge(const ipc::Dispatcher& dispatcher, AppState& state, Hooks hooks, std::string token)
     : m_dispatcher(dispatcher), m_context{state, *this}, m_hooks(std::move(hooks)), m_token(std::move(token)) {}

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -62,8 +62,8 @@ class Bridge final : public ipc::EventSink {
   void emit(const std::string& event, const ipc::Json& payload) override;
 
  private:
-  void reply(const ipc::Json& id, const Result<ipc::Json>& result);  // UI thread
-  void deliver_event(const std::string& event, const ipc::Json& payload);  // UI thread
+  void reply(const ipc::Json& id, const Result<ipc::Json>& result);                                // UI thread
+  void deliver_event(const std::string& event, const ipc::Json& payload);                          // UI thread
   std::optional<Result<ipc::Json>> handle_builtin(const std::string& cmd, const ipc::Json& args);  // UI thread
 
   const ipc::Dispatcher& m_dispatcher;

@@ -115,7 +115,7 @@ TEST_F(BridgeTest, MessagesWithoutAnIdOrTheTokenAreDroppedWithoutCrashing) {
       "[1,2,3]",
       "\"text\"",
       message(1, "echo_path", {{"filePath", "/a"}}, "wrong-token"),
-      Json{{"id", 1}, {"cmd", "echo_path"}}.dump(),        // no token
+      Json{{"id", 1}, {"cmd", "echo_path"}}.dump(),          // no token
       Json{{"cmd", "echo_path"}, {"token", kToken}}.dump(),  // no id
       Json{{"id", "1"}, {"cmd", "echo_path"}, {"token", kToken}}.dump(),
   };

@@ -24,7 +24,9 @@
 #include "ipc/dispatcher.hpp"
 #include "platform/app.hpp"
 #include "platform/assets.hpp"
+#include "platform/file_notifier.hpp"
 #include "platform/http_server.hpp"
+#include "platform/known_folders.hpp"
 #include "platform/paths.hpp"
 #include "platform/webview.hpp"
 #include "platform/worker_pool.hpp"
@@ -87,6 +89,9 @@ int serve(const app::Options& options, const platform::AssetProvider& assets) {
 }
 
 int open_window(const app::Options& options, const platform::AssetProvider& assets) {
+  // The services commands use outlive the state, whose watchers use the notifier.
+  const auto known_folders = platform::make_system_known_folders();
+  const auto notifier_factory = platform::make_default_file_notifier_factory();
   // Shared state first: commands and the close hook use it.
   AppState state;
   const app::Updater updater({app::update_endpoint(app::settings::kUpdateHost), app::settings::kUpdatePublicKey});
@@ -129,6 +134,10 @@ int open_window(const app::Options& options, const platform::AssetProvider& asse
   view_options.automation = options.automation;
   if (options.automation) view_options.unattended_download_directory = platform::downloads_directory();
   window = std::make_unique<platform::Webview>(loop, std::move(view_options));
+  const auto folder_picker = window->make_folder_picker();
+  bridge.context().folder_picker = folder_picker.get();
+  bridge.context().known_folders = known_folders.get();
+  bridge.context().notifier_factory = notifier_factory.get();
 
   window->on_message([&bridge](const std::string& message) { bridge.handle_message(message); });
   window->on_page_replaced([&bridge] { bridge.page_replaced(); });

@@ -13,8 +13,8 @@ namespace quorvel::app {
 struct Options {
   enum class Mode { window, serve, help, version };
   Mode mode = Mode::window;
-  int port = 5180;          // --serve
-  bool automation = false;  // --automation: WebKitGTK's WebDriver may drive the window
+  int port = 5180;                        // --serve
+  bool automation = false;                // --automation: WebKitGTK's WebDriver may drive the window
   std::optional<std::string> dev_server;  // --dev[=URL]: page from the development server
   std::vector<std::string> args;          // the whole command line, program first
 };

@@ -101,11 +101,9 @@ TEST_F(StartupTest, FileStem) {
     std::string expected;
   };
   const Case cases[] = {
-      {"/w/notes.md", "notes"},
-      {"/w/archive.2024.md", "archive.2024"},
-      {"/w/.notes", ".notes"},       // a leading dot with no other dot: its own stem
-      {"relative/Plan.txt", "Plan"},
-      {"/w/caf\xc3\xa9.md", "caf\xc3\xa9"},
+      {"/w/notes.md", "notes"},          {"/w/archive.2024.md", "archive.2024"},
+      {"/w/.notes", ".notes"},  // a leading dot with no other dot: its own stem
+      {"relative/Plan.txt", "Plan"},     {"/w/caf\xc3\xa9.md", "caf\xc3\xa9"},
       {"/w/bad\xff\xfe.md", "Untitled"},  // not valid text
   };
   for (const auto& c : cases) {
@@ -141,9 +139,8 @@ TEST_F(StartupTest, ThePayloadCarriesPathNameAndContent) {
   const std::string path = file("Meeting notes.md", "# Agenda\n\n- caf\xc3\xa9\n");
   const auto payload = read_open_file_payload(path);
   ASSERT_TRUE(payload.ok()) << payload.error();
-  EXPECT_EQ(payload.value().dump(), ipc::Json({{"path", path}, {"name", "Meeting notes"},
-                                               {"content", "# Agenda\n\n- caf\xc3\xa9\n"}})
-                                        .dump());
+  EXPECT_EQ(payload.value().dump(),
+            ipc::Json({{"path", path}, {"name", "Meeting notes"}, {"content", "# Agenda\n\n- caf\xc3\xa9\n"}}).dump());
   EXPECT_EQ(payload.value().begin().key(), "path") << "keys keep the order path, name, content";
 }
 
@@ -179,9 +176,8 @@ TEST_F(StartupTest, SetupHandsTheFileOverAfterTheDelay) {
   EXPECT_EQ(events[0].second["content"], "- [ ] write tests\n");
   EXPECT_THAT(logs.messages(),
               ElementsAre("🚀 Quorvel starting up...", "📦 Version: 1.0.6",
-                          "📎 CLI args: [\"/usr/bin/quorvel\", \"" + path + "\"]",
-                          "📄 Opening file from CLI: " + path, "✅ Application initialized successfully",
-                          "📨 Emitted open-file event"));
+                          "📎 CLI args: [\"/usr/bin/quorvel\", \"" + path + "\"]", "📄 Opening file from CLI: " + path,
+                          "✅ Application initialized successfully", "📨 Emitted open-file event"));
   for (const auto& record : logs.records()) EXPECT_EQ(record.target, "app_lib");
 }
 

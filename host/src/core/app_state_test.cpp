@@ -35,8 +35,8 @@ TEST(AppStateTest, WorkspacePathIsEmptyUntilSetAndThenReplaced) {
   path = state.get_workspace_path();
   ASSERT_TRUE(path.ok());
   EXPECT_EQ(path.value(), "/home/u/Other");
-  EXPECT_THAT(logs.messages(), ElementsAre("📂 Workspace path set to: /home/u/Notes",
-                                           "📂 Workspace path set to: /home/u/Other"));
+  EXPECT_THAT(logs.messages(),
+              ElementsAre("📂 Workspace path set to: /home/u/Notes", "📂 Workspace path set to: /home/u/Other"));
   EXPECT_EQ(logs.records()[0].target, "app_lib::state");
 }
 
@@ -59,8 +59,7 @@ TEST(AppStateTest, AddingUnderAnExistingKeyReplacesAndEndsTheOldWatch) {
   ASSERT_TRUE(stats.value().has_value());
   EXPECT_EQ(stats.value()->event_count, 0u) << "a replaced entry starts counting again";
   EXPECT_THAT(state.list_watchers().value(), ElementsAre("/w"));
-  EXPECT_THAT(logs.messages(),
-              ElementsAre("👀 Registered new watcher for: /w", "👀 Replaced watcher for: /w"));
+  EXPECT_THAT(logs.messages(), ElementsAre("👀 Registered new watcher for: /w", "👀 Replaced watcher for: /w"));
 }
 
 TEST(AppStateTest, RemoveAnswersWhetherThereWasAWatcher) {
@@ -139,8 +138,9 @@ TEST(AppStateTest, ABrokenLockGivesTheLockErrors) {
   ASSERT_TRUE(state.add_watcher("/w", nullptr).ok());
   state.poison_for_test(true, true);
 
-  EXPECT_EQ(state.set_workspace_path("/x").error(), "Failed to lock workspace path: "
-                                                    "a previous holder of the lock failed while holding it");
+  EXPECT_EQ(state.set_workspace_path("/x").error(),
+            "Failed to lock workspace path: "
+            "a previous holder of the lock failed while holding it");
   EXPECT_TRUE(state.get_workspace_path().error().starts_with("Failed to lock workspace path: "));
   EXPECT_TRUE(state.add_watcher("/v", nullptr).error().starts_with("Failed to lock watchers: "));
   EXPECT_TRUE(state.remove_watcher("/w").error().starts_with("Failed to lock watchers: "));
@@ -163,7 +163,8 @@ TEST(AppStateTest, ConcurrentRegistrationsAreAllKept) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&state, t] {
-      for (int i = 0; i < 50; ++i) (void)state.add_watcher("/w/" + std::to_string(t) + "/" + std::to_string(i), nullptr);
+      for (int i = 0; i < 50; ++i)
+        (void)state.add_watcher("/w/" + std::to_string(t) + "/" + std::to_string(i), nullptr);
     });
   }
   for (auto& thread : threads) thread.join();

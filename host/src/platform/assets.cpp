@@ -115,8 +115,8 @@ AssetResponse AssetProvider::serve(std::string_view request_path) const {
 
   std::string path;
   const bool decoded = percent_decode(raw, path);
-  const bool traversal = path == ".." || path.starts_with("../") || path.find("/../") != std::string::npos ||
-                         path.ends_with("/..");
+  const bool traversal =
+      path == ".." || path.starts_with("../") || path.find("/../") != std::string::npos || path.ends_with("/..");
   if (decoded && !traversal) {
     if (path.empty()) path = kIndex;
     if (const auto* file = find(path)) return respond(200, content_type_for(file->path), file->data, file->size);

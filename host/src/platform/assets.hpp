@@ -70,12 +70,12 @@ class AssetProvider {
 // CspHosts are the outside hosts the window's content security policy allows. They
 // are build settings.
 struct CspHosts {
-  std::string service_domain;      // "quorvel.com": any subdomain over https and wss
-  std::string cloud_domain;        // "amazonaws.com": any subdomain over https
-  std::string cloud_cdn_domain;    // "cloudfront.net": any subdomain over https
+  std::string service_domain;                // "quorvel.com": any subdomain over https and wss
+  std::string cloud_domain;                  // "amazonaws.com": any subdomain over https
+  std::string cloud_cdn_domain;              // "cloudfront.net": any subdomain over https
   std::vector<std::string> gateway_regions;  // API-gateway regions, over https and wss
-  std::string font_stylesheet_host;  // "fonts.googleapis.com"
-  std::string font_file_host;        // "fonts.gstatic.com"
+  std::string font_stylesheet_host;          // "fonts.googleapis.com"
+  std::string font_file_host;                // "fonts.gstatic.com"
 };
 
 // build_content_security_policy answers the policy of the window, one directive

@@ -6,6 +6,7 @@
 
 #include "platform/app.hpp"
 #include "platform/assets.hpp"
+#include "platform/folder_picker.hpp"
 
 namespace quorvel::platform {
 
@@ -65,6 +66,9 @@ class Webview {
   // show presents the window and loads the start URL.
   void show();
   void close();
+
+  // make_folder_picker answers the system's folder dialog, modal for this window.
+  std::unique_ptr<FolderPicker> make_folder_picker();
 
  private:
   std::unique_ptr<impl> m_impl;

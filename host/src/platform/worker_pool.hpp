@@ -34,7 +34,7 @@ class WorkerPool {
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<std::function<void()>> m_queue;  // guarded by m_mutex
-  bool m_stopping = false;                     // guarded by m_mutex
+  bool m_stopping = false;                    // guarded by m_mutex
   std::vector<std::thread> m_threads;
 };
 

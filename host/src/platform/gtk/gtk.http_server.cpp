@@ -47,7 +47,8 @@ Result<int> LoopbackServer::listen(int port) {
   GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
   g_object_unref(loopback);
   GError* error = nullptr;
-  const gboolean listening = soup_server_listen(m_impl->server, address, static_cast<SoupServerListenOptions>(0), &error);
+  const gboolean listening =
+      soup_server_listen(m_impl->server, address, static_cast<SoupServerListenOptions>(0), &error);
   g_object_unref(address);
   if (!listening) {
     std::string reason = error != nullptr ? error->message : "unknown error";

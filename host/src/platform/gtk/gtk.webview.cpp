@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "platform/gtk/folder_picker_gtk.hpp"
 #include "platform/gtk/gtk.app.hpp"
 #include "platform/origin.hpp"
 #include "platform/paths.hpp"
@@ -58,7 +59,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   const std::string path = origin == self->origin ? webkit_uri_scheme_request_get_path(request) : "/\x01";
   const AssetResponse response = self->options.assets->serve(path);
 
-  GInputStream* stream = g_memory_input_stream_new_from_data(response.body, static_cast<gssize>(response.size), nullptr);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(response.body, static_cast<gssize>(response.size), nullptr);
   WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.size));
   webkit_uri_scheme_response_set_status(reply, response.status, nullptr);
   // Once headers are set, WebKit reads the type from them only.
@@ -102,8 +104,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
       if (!new_window && stays_in_origin(uri, self->origin)) return FALSE;  // WebKit goes ahead
-      const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                           webkit_navigation_action_is_user_gesture(action);
+      const bool clicked =
+          webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+          webkit_navigation_action_is_user_gesture(action);
       if (is_web_link(uri) && (clicked || new_window)) {
         log::info(log::kApp, "🌐 Opening in the system browser: " + uri);
         self->open_external(uri);
@@ -136,8 +139,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  log::error(log::kApp, "❌ The page's process ended (reason " + std::to_string(static_cast<int>(reason)) +
-                            "), reloading");
+  log::error(log::kApp,
+             "❌ The page's process ended (reason " + std::to_string(static_cast<int>(reason)) + "), reloading");
   webkit_web_view_reload(view);
 }
 
@@ -283,9 +286,9 @@ void impl_t::build() {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                      "settings", settings, "is-controlled-by-automation", options.automation,
-                                      nullptr));
+  view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                   "settings", settings, "is-controlled-by-automation", options.automation, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
@@ -360,10 +363,15 @@ void Webview::show() {
 
 void Webview::close() { m_impl->request_close(); }
 
+std::unique_ptr<FolderPicker> Webview::make_folder_picker() {
+  return gtk::make_gtk_folder_picker(m_impl->window != nullptr ? GTK_WINDOW(m_impl->window) : nullptr);
+}
+
 void open_in_system_browser(const std::string& uri) {
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    log::warn(log::kApp, std::string("⚠️ Could not open ") + uri + ": " + (error ? error->message : "unknown error"));
+    log::warn(log::kApp,
+              std::string("⚠️ Could not open ") + uri + ": " + (error ? error->message : "unknown error"));
     g_clear_error(&error);
   }
 }
