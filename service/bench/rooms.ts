@@ -3,7 +3,7 @@
 // For each, the offered update rate rises step by step until the p99 fan-out latency
 // (send → every other client of the room has applied it) passes 50 ms.
 //
-//   npm run bench -- --rooms 500 --clients 3 --seconds 4
+//   npm run bench -- --rooms 500 --clients 3 --seconds 4 [--from 50]
 import { fork, type ChildProcess } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { dirname, join } from 'node:path';
@@ -237,7 +237,7 @@ console.log(`Room benchmark: ${ROOMS} rooms × ${CLIENTS} clients, ${SECONDS} s 
 const ours = await setUp('hocuspocus');
 const bare = await setUp('relay');
 // Steps alternate between the two servers so both see the same machine load.
-for (let rate = 250; rate <= 64_000 && !(ours.done && bare.done); rate = Math.round(rate * 1.5)) {
+for (let rate = Number(args.get("from") ?? 50); rate <= 64_000 && !(ours.done && bare.done); rate = Math.round(rate * 1.5)) {
   for (const s of [ours, bare]) {
     if (s.done) continue;
     const r = await step(s.protocol, s.clients, rate);
