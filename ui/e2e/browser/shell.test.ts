@@ -99,8 +99,11 @@ describe('application shell in a browser', () => {
     await page.reload();
     await page.getByRole('heading', { name: 'Colour palette' }).waitFor();
     const reloaded = await rootState(page);
-    expect(reloaded).toEqual({ ...applied, bodyFont: reloaded.bodyFont });
+    const kept = ({ fontLinks: _links, bodyFont: _font, ...rest }: typeof applied) => rest;
+    expect(kept(reloaded)).toEqual(kept(applied));
+    // After the reload only the chosen fonts are loaded, each once.
     expect(reloaded.fontLinks).toEqual(['gfont-fira-code', 'gfont-space-grotesk']);
+    expect(reloaded.bodyFont.startsWith('"Space Grotesk"')).toBe(true);
     // The bundled font files load from the page's own origin (no network service).
     const loaded = await page.evaluate(async () => {
       await document.fonts.load("600 16px 'Space Grotesk'");

@@ -1,6 +1,6 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { Link, NavLink, useLocation, useNavigate } from 'react-router-dom';
-import { Folder, Home, Moon, PanelLeftClose, PanelLeftOpen, Settings, Sun } from 'lucide-react';
+import { Folder, Home, Moon, PanelLeftClose, PanelLeftOpen, Settings, SlidersHorizontal, Sun } from 'lucide-react';
 import { EditorErrorBoundary, SidebarErrorBoundary } from '../errors/ErrorBoundaries';
 import { useLibrary } from '../library/library';
 import { NotAvailablePage } from '../pages/NotAvailablePage';
@@ -64,6 +64,14 @@ export function WorkspacePage({ sidebar, tabBar }: { sidebar?: ReactNode; tabBar
                 {library.workspace.icon}
               </span>
               <span className="ws-switcher-name">{library.workspace.name}</span>
+              <Link
+                to={`/workspace/${library.workspace.id}/settings`}
+                className="icon-btn ws-switcher-settings"
+                aria-label="Workspace settings"
+                title="Workspace settings"
+              >
+                <SlidersHorizontal />
+              </Link>
             </div>
           )}
           <nav className="ws-nav" aria-label="Workspace">
