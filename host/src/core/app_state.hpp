@@ -57,7 +57,7 @@ class AppState {
   // so ending) any watcher under the same key. Returns the new entry's counter,
   // which the watch increments for every event it emits.
   Result<std::shared_ptr<std::atomic<std::uint64_t>>> add_watcher(const std::string& path,
-                                                                   std::unique_ptr<WatchHandle> watcher);
+                                                                  std::unique_ptr<WatchHandle> watcher);
   // remove_watcher ends and removes the watcher under `path`; false when none.
   Result<bool> remove_watcher(const std::string& path);
   bool is_watching(const std::string& path) const;

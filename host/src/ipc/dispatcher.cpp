@@ -14,8 +14,8 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 const Json& Args::require(std::string_view key, bool (Json::*is_type)() const noexcept, std::string_view type) const {
   const auto it = m_object.find(std::string(key));
   if (it == m_object.end() || it->is_null()) {
-    throw ArgumentError(invalid_args(m_command, key, "command " + std::string(m_command) + " missing required key " +
-                                                         std::string(key)));
+    throw ArgumentError(invalid_args(
+        m_command, key, "command " + std::string(m_command) + " missing required key " + std::string(key)));
   }
   if (!((*it).*is_type)()) {
     throw ArgumentError(invalid_args(m_command, key, "expected " + std::string(type) + ", got " + it->type_name()));
@@ -36,7 +36,8 @@ std::int64_t Args::integer(std::string_view key) const {
 std::optional<std::string> Args::optional_string(std::string_view key) const {
   const auto it = m_object.find(std::string(key));
   if (it == m_object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw ArgumentError(invalid_args(m_command, key, std::string("expected a string, got ") + it->type_name()));
+  if (!it->is_string())
+    throw ArgumentError(invalid_args(m_command, key, std::string("expected a string, got ") + it->type_name()));
   return it->get<std::string>();
 }
 
