@@ -129,6 +129,19 @@ describe('sanitizeHtml', () => {
     expect(problems(out)).toEqual([]);
   });
 
+  it.each([
+    ['formula with a colon', '<span data-type="inline-math" data-latex="f:A\\to B">f</span>'],
+    ['document title with a colon', '<a data-type="document-link" data-document-id="doc_1" data-document-title="Meeting: notes">x</a>'],
+    ['comment author with a colon', '<span class="has-comment" data-comment-id="c1" data-comment-author="Dr: Who">t</span>'],
+  ])('keeps a data attribute that reads like an address scheme (%s)', (_name, html) => {
+    expect(normalized(sanitizeHtml(html))).toBe(normalized(html));
+  });
+
+  it('still drops script addresses hidden in data attributes', () => {
+    expect(sanitizeHtml('<div data-pdf-embed data-pdf-src="javascript:alert(1)"></div>')).toBe('<div data-pdf-embed=""></div>');
+    expect(sanitizeHtml('<div data-pdf-embed data-pdf-src=" JavaScript:alert(1)"></div>')).toBe('<div data-pdf-embed=""></div>');
+  });
+
   it('lets frames through only for the configured players', () => {
     const frame = '<iframe src="https://videos.example/embed/abc"></iframe>';
     expect(sanitizeHtml(frame)).toBe('');

@@ -50,17 +50,20 @@ function frameAllowed(src: string): boolean {
 let purifier: Purifier | null = null;
 
 const DATA_ATTRIBUTES = new Set(ALLOWED_DATA_ATTRIBUTES);
-// Values the purifier's markup probes would drop ("A-->B" in diagram code,
-// "/>" in chart titles) but that are only data: they are set aside while the
-// element is checked and put back afterwards, still escaped on output.
+// Data attribute values are data, not addresses: the purifier would drop
+// "f:x" in a formula or "Meeting: notes" in a title (its address check) and
+// "A-->B" in diagram code or "/>" in chart titles (its markup probes). They
+// are set aside while the element is checked and put back afterwards, still
+// escaped on output; only script addresses are not put back.
 const setAside = new Map<Element, [string, string][]>();
+const SCRIPT_ADDRESS = /^(?:javascript|vbscript):/;
 
 function createPurifier(): Purifier | null {
   if (typeof window === 'undefined') return null;
   const instance = DOMPurify(window);
   if (!instance.isSupported) return null;
   instance.addHook('uponSanitizeAttribute', (node, event) => {
-    if (!DATA_ATTRIBUTES.has(event.attrName) || !/[<>]/.test(event.attrValue)) return;
+    if (!DATA_ATTRIBUTES.has(event.attrName) || event.attrValue === '') return;
     const element = node as Element;
     const list = setAside.get(element) ?? [];
     list.push([event.attrName, event.attrValue]);
@@ -73,7 +76,11 @@ function createPurifier(): Purifier | null {
     const kept = setAside.get(element);
     if (kept) {
       setAside.delete(element);
-      for (const [name, value] of kept) if (element.hasAttribute(name)) element.setAttribute(name, value);
+      for (const [name, value] of kept) {
+        if (!element.hasAttribute(name)) continue;
+        if (SCRIPT_ADDRESS.test(value.replace(INVISIBLE, '').toLowerCase())) element.removeAttribute(name);
+        else element.setAttribute(name, value);
+      }
     }
     // Data URIs are for pictures only; a data:text/html document is never let through.
     for (const name of URL_ATTRIBUTES) {
