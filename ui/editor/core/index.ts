@@ -1,0 +1,11 @@
+export { createDocumentEditor, contentFragment, type DocumentEditorOptions } from './createEditor';
+export { createExtensions, PLACEHOLDER_TEXT, mentionItems, linkHint, lowlight, type ExtensionOptions } from './extensions';
+export { startInitialLoad, FIRST_ATTEMPT_DELAY_MS, RETRY_DELAY_MS, MAX_LOAD_ATTEMPTS, INIT_MARKDOWN, type InitialLoadOptions } from './initialLoad';
+export { slugifyHeading, assignHeadingIds, HEADING_ID_MAX } from './headingIds';
+export { readOnlyMessage, isEditable, READ_ONLY_MESSAGES, type ReadOnlyInputs, type ShareMode, type DocumentRole } from './readOnly';
+export { caretInitials, caretName, caretColor, renderCaret, CARET_COLORS, type CaretUserSource } from './carets';
+export { assetKey, storeImageAsset, toAssetSource, resolveAssetSource, resolveAssetsInHtml, storeAssetsInHtml, ASSET_SCHEME } from './assets';
+export { isSafeLinkUrl, isSafeEmbedUrl, YOUTUBE_ID, VIMEO_ID, GIST_ID } from './safeUrl';
+export { cleanDiagramCode, clampDiagramWidth, MERMAID_BASE_CONFIG } from './mermaidView';
+export { KATEX_OPTIONS } from './mathView';
+export { DEFAULT_CHART, DEFAULT_MERMAID_CODE, decodeDiagramCode } from './nodes';

@@ -1,0 +1,56 @@
+import type { NodeViewRenderer } from '@tiptap/core';
+
+/** Bounded, script-free typesetting: no \href/\htmlData trust, capped macro expansion and sizes, errors drawn not thrown. */
+export const KATEX_OPTIONS = { throwOnError: false, trust: false, strict: 'ignore', maxExpand: 1000, maxSize: 50 } as const;
+
+type Katex = typeof import('katex').default;
+let katexLoad: Promise<Katex> | null = null;
+
+export function loadKatex(): Promise<Katex> {
+  katexLoad ??= import('katex').then((m) => m.default);
+  return katexLoad;
+}
+
+/** Typesets into `target`; a failure leaves the raw source with the error class. */
+export async function typeset(target: HTMLElement, latex: string, displayMode: boolean, errorClass: string): Promise<void> {
+  target.textContent = latex;
+  try {
+    const katex = await loadKatex();
+    katex.render(latex, target, { ...KATEX_OPTIONS, displayMode });
+    target.classList.remove(errorClass);
+  } catch {
+    target.textContent = latex;
+    target.classList.add(errorClass);
+  }
+}
+
+export function mathNodeView(inline: boolean): NodeViewRenderer {
+  return ({ node, editor }) => {
+    const dom = document.createElement(inline ? 'span' : 'div');
+    dom.setAttribute('data-type', inline ? 'inline-math' : 'block-math');
+    dom.classList.add('tiptap-mathematics-render');
+    if (editor.isEditable) dom.classList.add('tiptap-mathematics-render--editable');
+    const target = inline ? dom : document.createElement('div');
+    if (!inline) {
+      target.className = 'block-math-inner';
+      dom.append(target);
+    }
+    let latex = '';
+    const draw = (next: string) => {
+      if (next === latex) return;
+      latex = next;
+      dom.setAttribute('data-latex', latex);
+      void typeset(target, latex, !inline, inline ? 'inline-math-error' : 'block-math-error');
+    };
+    draw(node.attrs.latex);
+    return {
+      dom,
+      update: (updated) => {
+        if (updated.type !== node.type) return false;
+        draw(updated.attrs.latex);
+        return true;
+      },
+      ignoreMutation: () => true,
+    };
+  };
+}
