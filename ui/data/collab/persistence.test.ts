@@ -199,4 +199,39 @@ describe('DocumentPersistence', () => {
     expect(errors).toHaveLength(1);
     await persistence.destroy();
   });
+  it('opens with every readable row when one stored row is damaged, reports it and keeps the rows', async () => {
+    const name = freshName();
+    const doc = new Y.Doc();
+    const first = persist(name, doc);
+    await first.whenSynced;
+    typeInto(doc, 'kept');
+    await first.whenPersisted();
+    await first.destroy();
+    const good = Y.encodeStateAsUpdate(doc);
+    const raw = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = indexedDB.open(name);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    await new Promise<void>((resolve, reject) => {
+      const tx = raw.transaction(['updates'], 'readwrite');
+      tx.objectStore('updates').add(good.slice(0, 5));
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    });
+    raw.close();
+    const rowsBefore = (await readStoredUpdates(name)).length;
+
+    const copy = new Y.Doc();
+    const second = persist(name, copy, { compactionThreshold: 1, compactionDelayMs: 0 });
+    const errors: unknown[] = [];
+    second.on('error', (error) => errors.push(error));
+    await second.whenSynced;
+    expect(copy.getText('body').toString()).toBe('kept');
+    expect(errors).toHaveLength(1);
+    // A store that could not be read whole is never compacted: the damaged row stays for inspection.
+    await second.compact();
+    await second.whenPersisted();
+    expect((await readStoredUpdates(name)).length).toBe(rowsBefore + 1);
+  });
 });

@@ -85,6 +85,28 @@ function applyInBatches(doc: Y.Doc, updates: Uint8Array[], origin: unknown): voi
   }
 }
 
+// A damaged row must not keep the document from opening: the batch holding it
+// is applied again row by row (applying an update twice changes nothing) and
+// only the rows that cannot be read are left out. Returns their errors.
+function applyReadable(doc: Y.Doc, updates: Uint8Array[], origin: unknown): unknown[] {
+  const errors: unknown[] = [];
+  for (let start = 0; start < updates.length; start += LOAD_BATCH_SIZE) {
+    const batch = updates.slice(start, start + LOAD_BATCH_SIZE);
+    try {
+      applyInBatches(doc, batch, origin);
+    } catch {
+      for (const update of batch) {
+        try {
+          Y.applyUpdate(doc, update, origin);
+        } catch (error) {
+          errors.push(error);
+        }
+      }
+    }
+  }
+  return errors;
+}
+
 /**
  * Persists one Y.Doc in its own IndexedDB database. Emits "synced" once the
  * stored updates are applied, "compacted" after a compaction has committed and
@@ -109,6 +131,8 @@ export class DocumentPersistence {
   private rowCount = 0;
   private compactionTimer: ReturnType<typeof setTimeout> | null = null;
   private compacting: Promise<void> | null = null;
+  /** A stored row could not be read: compaction would delete it, so it never runs. */
+  private damaged = false;
   /** Keys of rows this connection appended since loading: compaction need not read them back. */
   private readonly ownKeys = new Set<number>();
   private readonly opened: Promise<IDBDatabase | null>;
@@ -208,7 +232,11 @@ export class DocumentPersistence {
     const done = transactionDone(tx).then(() => {
       if (this.destroyed) return;
       this.nextKey = lastKey + 1;
-      applyInBatches(this.doc, stored, this);
+      const errors = applyReadable(this.doc, stored, this);
+      if (errors.length > 0) {
+        this.damaged = true;
+        for (const error of errors) this.fail(error);
+      }
       this.synced = true;
       this.emit('synced', this);
       this.scheduleCompactionIfDue();
@@ -256,7 +284,7 @@ export class DocumentPersistence {
   compact(): Promise<void> {
     if (this.compacting) return this.compacting;
     const db = this.db;
-    if (!db || !this.synced || this.destroyed) return Promise.resolve();
+    if (!db || !this.synced || this.destroyed || this.damaged) return Promise.resolve();
     const rowsAtStart = this.rowCount;
     const run = new Promise<void>((resolve, reject) => {
       const tx = db.transaction([UPDATES_STORE], 'readwrite');
