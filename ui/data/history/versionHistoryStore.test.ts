@@ -48,6 +48,17 @@ describe('VersionHistoryStore', () => {
     expect(countWords(text)).toBe(words);
   });
 
+  it('gives two versions created at the same time their own numbers and documents', async () => {
+    const [first, second] = await Promise.all([
+      store.createVersion('doc_c', 'first file'),
+      store.createVersion('doc_c', 'second file'),
+    ]);
+    expect([first, second]).toEqual([2, 3]);
+    expect(store.getVersions('doc_c').versions.map((v) => v.yjsDocId)).toEqual(['doc_c-v2', 'doc_c-v3']);
+    expect(manager.getDocumentInstance('doc_c-v2')!.ydoc.getText('_init_markdown').toString()).toBe('first file');
+    expect(manager.getDocumentInstance('doc_c-v3')!.ydoc.getText('_init_markdown').toString()).toBe('second file');
+  });
+
   it('makes the first version number 2 in the document "<id>-v2"', async () => {
     const number = await store.createVersion('doc_a', '# Imported\n\ntext');
     expect(number).toBe(2);

@@ -102,10 +102,12 @@ export class VersionHistoryStore {
 
   async createVersion(documentId: string, content: string, comment = 'Imported from file'): Promise<number | null> {
     try {
+      // Hashed before the list is read: from reading to saving the list nothing
+      // waits, so two versions created at once cannot take the same number.
+      const contentHash = await this.hash(content);
       const list = this.getVersions(documentId);
       const versionNumber = list.currentVersion + 1;
       const yjsDocId = `${documentId}-v${versionNumber}`;
-      const contentHash = await this.hash(content);
 
       const entry = this.manager.getDocument(yjsDocId, { enableWebSocket: false });
       try {
