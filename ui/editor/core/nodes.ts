@@ -100,7 +100,7 @@ function mathNode(kind: 'block' | 'inline') {
       return { latex: { default: '', parseHTML: (el: HTMLElement) => el.getAttribute('data-latex') ?? '', renderHTML: () => ({}) } };
     },
     parseHTML() {
-      return [{ tag: `${tag}[data-type="${type}"]` }];
+      return [{ tag: `${tag}[data-type="${type}"]`, priority: 60 }];
     },
     renderHTML({ node }) {
       return [tag, { 'data-type': type, 'data-latex': node.attrs.latex }];
@@ -164,7 +164,8 @@ export const FootnoteReference = Node.create({
     };
   },
   parseHTML() {
-    return [{ tag: 'sup[data-footnote-id]' }];
+    // Ahead of the superscript mark, which would otherwise take the element.
+    return [{ tag: 'sup[data-footnote-id]', priority: 60 }];
   },
   renderHTML({ node }) {
     const { id, label } = node.attrs;
@@ -403,7 +404,7 @@ export const FontAwesomeIcon = Node.create({
     };
   },
   parseHTML() {
-    return [{ tag: 'i[data-fa-icon]' }];
+    return [{ tag: 'i[data-fa-icon]', priority: 60 }];
   },
   renderHTML({ node }) {
     const icon = String(node.attrs.icon ?? '').replace(/[^\w-]/g, '');
@@ -475,7 +476,7 @@ export const DocumentLink = Node.create({
     };
   },
   parseHTML() {
-    return [{ tag: 'span[data-type="document-link"]' }];
+    return [{ tag: 'span[data-type="document-link"]', priority: 60 }];
   },
   renderHTML({ node }) {
     return ['span', { 'data-type': 'document-link', 'data-document-id': node.attrs.documentId ?? '', 'data-document-title': node.attrs.documentTitle ?? '', class: 'document-link' }, node.attrs.documentTitle ?? ''];
