@@ -1,21 +1,2 @@
-// Standard-alphabet Base64 with "=" fill, the form updates take inside JSON and
-// local storage. Chunked so large states do not overflow the argument limit of
-// String.fromCharCode.
-
-const CHUNK = 0x8000;
-
-export function bytesToBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += CHUNK) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + CHUNK));
-  }
-  return btoa(binary);
-}
-
-/** Throws on text that is not Base64. */
-export function base64ToBytes(text: string): Uint8Array {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
+// The store's names for the Markdown module's Base64 of collaborative states.
+export { binaryToBase64 as bytesToBase64, base64ToBinary as base64ToBytes } from '../../editor/markdown/base64';

@@ -1,5 +1,6 @@
 import * as Y from 'yjs';
 import { escapeAttribute, escapeHtmlText } from './attributes';
+import { binaryToBase64 } from './base64';
 import { editorJsonToMarkdown } from './editorJsonToMarkdown';
 import { convertHtmlByRules } from './htmlToMarkdown';
 import { markRank, type EditorMark, type EditorNode } from './types';
@@ -160,23 +161,7 @@ export function serializeYjsBinary(doc: Y.Doc): Uint8Array {
   return Y.encodeStateAsUpdate(doc);
 }
 
-/** binaryToBase64 encodes bytes as Base64. */
-export function binaryToBase64(bytes: Uint8Array): string {
-  let binary = '';
-  const chunk = 0x8000;
-  for (let i = 0; i < bytes.length; i += chunk) {
-    binary += String.fromCharCode.apply(null, Array.from(bytes.subarray(i, i + chunk)));
-  }
-  return btoa(binary);
-}
-
-/** base64ToBinary decodes Base64 to bytes. */
-export function base64ToBinary(base64: string): Uint8Array {
-  const binary = atob(base64);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
+export { binaryToBase64, base64ToBinary } from './base64';
 
 export interface SnapshotPayload {
   documentId: string;
