@@ -64,7 +64,8 @@ export function PreviewPage() {
           </h1>
           <span className="badge">Preview</span>
         </div>
-        <button className="btn btn-primary" onClick={onImport} disabled={importing}>
+        {/* Until the library has been read there is no workspace to import into. */}
+        <button className="btn btn-primary" onClick={onImport} disabled={importing || !library.ready}>
           {importing ? <Loader2 className="spin" /> : <FileUp />}
           {importing ? 'Importing...' : 'Import to Workspace'}
         </button>

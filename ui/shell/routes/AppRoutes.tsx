@@ -17,10 +17,15 @@ import {
 import { Sidebar } from '../sidebar/Sidebar';
 import { TabBar } from '../tabs/TabBar';
 import { WorkspacePage } from '../workspace/WorkspacePage';
+import { LazyEditorPage } from '../../editor/page/LazyEditorPage';
 
 // Settings pages are loaded on demand: most sessions never open them.
 const SettingsPage = lazy(() => import('../settings/SettingsPage'));
 const WorkspaceSettingsPage = lazy(() => import('../settings/WorkspaceSettingsPage'));
+
+function documentView(documentId: string, view: string): ReactNode | null {
+  return view === 'edit' ? <LazyEditorPage documentId={documentId} /> : null;
+}
 
 function Lazy({ children }: { children: ReactNode }) {
   return <Suspense fallback={<div className="page-loading" aria-busy="true" />}>{children}</Suspense>;
@@ -34,7 +39,7 @@ export function AppRoutes() {
       {/* The desktop window starts on the entry file itself. */}
       <Route path="/index.html" element={<Navigate to="/workspace" replace />} />
       <Route path="/workspace" element={<WorkspacePage sidebar={<Sidebar />} tabBar={<TabBar />} />} />
-      <Route path="/workspace/doc/:id/:view" element={<WorkspacePage sidebar={<Sidebar />} tabBar={<TabBar />} />} />
+      <Route path="/workspace/doc/:id/:view" element={<WorkspacePage sidebar={<Sidebar />} tabBar={<TabBar />} documentView={documentView} />} />
       <Route
         path="/workspace/:workspaceId/settings"
         element={

@@ -570,7 +570,7 @@ function DocumentRow({ doc, depth, actions }: { doc: DocumentView; depth: number
         <Star aria-hidden />
       </button>
       <DropdownMenu.Root>
-        <DropdownMenu.Trigger className="icon-btn sb-more" aria-label={`Document actions for ${doc.title}`}>
+        <DropdownMenu.Trigger className="icon-btn sb-more" aria-label={`More actions for ${doc.title}`}>
           <MoreHorizontal aria-hidden />
         </DropdownMenu.Trigger>
         <DropdownMenu.Portal>

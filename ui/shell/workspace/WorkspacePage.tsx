@@ -22,7 +22,16 @@ const DOCUMENT_VIEWS: Record<string, string> = {
  * The workspace page: sidebar, tab bar and the main area (home view or the
  * open document's view). The sidebar's lists and the tab store fill their slots.
  */
-export function WorkspacePage({ sidebar, tabBar }: { sidebar?: ReactNode; tabBar?: ReactNode }) {
+export function WorkspacePage({
+  sidebar,
+  tabBar,
+  documentView,
+}: {
+  sidebar?: ReactNode;
+  tabBar?: ReactNode;
+  /** The open document's view (editor, ...); null where that view is not built. */
+  documentView?: (documentId: string, view: string) => ReactNode | null;
+}) {
   const location = useLocation();
   const navigate = useNavigate();
   const library = useLibrary();
@@ -105,7 +114,7 @@ export function WorkspacePage({ sidebar, tabBar }: { sidebar?: ReactNode; tabBar
         <main className="ws-content">
           {documentId ? (
             <EditorErrorBoundary documentId={documentId}>
-              <NotAvailablePage feature={DOCUMENT_VIEWS[view]} />
+              {documentView?.(documentId, view) ?? <NotAvailablePage feature={DOCUMENT_VIEWS[view]} />}
             </EditorErrorBoundary>
           ) : (
             <WorkspaceHome />
