@@ -1,6 +1,7 @@
 import { DocumentRegistry, type DocumentMetadata, type DocumentState, type RegistryEntry, type RegistryStats } from './documentRegistry';
 import { DocumentError } from './errors';
 import { UnifiedSyncManager } from './unifiedSyncManager';
+import { platformStorage, randomBase36 } from './platform';
 
 export interface DocumentManagerConfig {
   autoSaveInterval: number;
@@ -44,20 +45,6 @@ export interface DocumentEvent {
 
 type DocumentListener = (event: DocumentEvent) => void;
 type MetadataStorage = Pick<Storage, 'getItem' | 'setItem'>;
-
-function platformStorage(): MetadataStorage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
-function randomBase36(length: number): string {
-  let out = '';
-  while (out.length < length) out += Math.random().toString(36).slice(2);
-  return out.slice(0, length);
-}
 
 export interface DocumentManagerDeps {
   syncManager?: UnifiedSyncManager;

@@ -1,3 +1,5 @@
+import { platformStorage, randomBase36 } from './platform';
+
 export type Platform = 'DESKTOP' | 'MOBILE' | 'WEB';
 export type NetworkState = 'ONLINE' | 'OFFLINE';
 export type AuthState = 'AUTHENTICATED' | 'GUEST';
@@ -23,20 +25,6 @@ export interface EnvironmentDetectorDeps {
   userAgent?: () => string;
   isOnline?: () => boolean;
   eventTarget?: Pick<EventTarget, 'addEventListener' | 'removeEventListener'> | null;
-}
-
-function platformStorage(): KeyValueStorage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
-function randomBase36(length: number): string {
-  let out = '';
-  while (out.length < length) out += Math.random().toString(36).slice(2);
-  return out.slice(0, length);
 }
 
 export function createDeviceId(now = Date.now()): string {
