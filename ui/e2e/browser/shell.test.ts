@@ -151,7 +151,7 @@ describe('application shell in a browser', () => {
     await page.getByText('My Workspace', { exact: false }).first().waitFor();
     // A few documents of each kind, created the way a user does.
     for (const kind of ['Document', 'Mind Map', 'Presentation', 'Document', 'Document']) {
-      await page.getByRole('button', { name: new RegExp(`^${kind}`) }).click();
+      await page.getByRole('region', { name: 'Start something new' }).getByRole('button', { name: new RegExp(`^${kind}`) }).click();
       await page.waitForURL(/\/workspace\/doc\/doc_[^/]+\/(edit|mindmap|slides)$/);
       await page.goto(new URL('/workspace', served.url).toString());
       await page.getByRole('heading', { name: 'Your Workspace' }).waitFor();
