@@ -7,7 +7,7 @@ type Katex = typeof import('katex').default;
 let katexLoad: Promise<Katex> | null = null;
 
 export function loadKatex(): Promise<Katex> {
-  katexLoad ??= import('katex').then((m) => m.default);
+  katexLoad ??= Promise.all([import('katex'), import('katex/dist/katex.min.css')]).then(([m]) => m.default);
   return katexLoad;
 }
 

@@ -1,0 +1,66 @@
+// @vitest-environment jsdom
+import 'fake-indexeddb/auto';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render, renderHook, screen, waitFor } from '@testing-library/react';
+import * as Y from 'yjs';
+import type { YjsDocumentState } from '../../data/collab';
+
+const state: { current: Partial<YjsDocumentState> } = { current: {} };
+vi.mock('../../data/collab', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../data/collab')>();
+  return {
+    ...actual,
+    useYjsDocument: () => ({ ydoc: null, status: 'initializing', online: true, websocketProvider: null, syncStatus: { local: 'loading', cloud: 'disconnected' }, error: null, retry: () => {}, ...state.current }),
+  };
+});
+
+const { EditorPage, LOADING_DOCUMENT, INITIALIZING_STORAGE } = await import('./EditorPage');
+const { useDocumentEditor } = await import('./useDocumentEditor');
+
+afterEach(() => {
+  cleanup();
+  state.current = {};
+});
+
+describe('editor page', () => {
+  it('shows the storage loading texts until the collaborative document exists', () => {
+    render(<EditorPage documentId="doc_1" />);
+    expect(screen.getByText(LOADING_DOCUMENT)).toBeTruthy();
+    expect(screen.getByText(INITIALIZING_STORAGE)).toBeTruthy();
+  });
+
+  it('mounts the editor with the stored content and the read-only bar when locked', async () => {
+    const ydoc = new Y.Doc();
+    ydoc.getText('_init_markdown').insert(0, '<h2>Welcome</h2><p>Stored text</p>');
+    state.current = { ydoc, syncStatus: { local: 'loaded', cloud: 'disconnected' } };
+    const { container } = render(<EditorPage documentId="doc_1" readOnly={{ role: 'viewer' }} />);
+    await waitFor(() => expect(container.querySelector('.ProseMirror')?.textContent).toContain('Stored text'));
+    expect(screen.getByText('View only — you have viewer access to this document.')).toBeTruthy();
+    expect(container.querySelector('.ProseMirror')!.getAttribute('contenteditable')).toBe('false');
+    expect(ydoc.getText('_init_markdown').toString()).toBe('');
+    expect(container.querySelector('h2')!.id).toBe('welcome');
+  });
+});
+
+describe('useDocumentEditor', () => {
+  it('keeps one editor while its element moves between panes, and rebuilds for a new document', async () => {
+    const first = new Y.Doc();
+    const { result, rerender } = renderHook((props: { ydoc: Y.Doc }) => useDocumentEditor({ documentId: 'doc_2', ydoc: props.ydoc, localLoaded: true, editable: true }), { initialProps: { ydoc: first } });
+    await waitFor(() => expect(result.current.editor).not.toBeNull());
+    const editor = result.current.editor!;
+    const paneA = document.createElement('div');
+    const paneB = document.createElement('div');
+    paneA.append(result.current.element!);
+    act(() => {
+      editor.commands.setContent('<p>typed</p>');
+    });
+    paneB.append(result.current.element!);
+    expect(paneA.childElementCount).toBe(0);
+    expect(result.current.editor).toBe(editor);
+    expect(paneB.querySelector('.ProseMirror')!.textContent).toBe('typed');
+    expect(first.getXmlFragment('content').length).toBeGreaterThan(0);
+    rerender({ ydoc: new Y.Doc() });
+    await waitFor(() => expect(result.current.editor).not.toBe(editor));
+    expect(editor.isDestroyed).toBe(true);
+  });
+});

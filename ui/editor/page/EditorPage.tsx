@@ -1,0 +1,71 @@
+import { useEffect, useRef } from 'react';
+import { useYjsDocument } from '../../data/collab';
+import { readOnlyMessage, type ReadOnlyInputs } from '../core/readOnly';
+import { useDocumentEditor } from './useDocumentEditor';
+
+export const LOADING_DOCUMENT = 'Loading document...';
+export const INITIALIZING_STORAGE = 'Initializing IndexedDB storage...';
+export const INITIALIZING_EDITOR = 'Initializing editor...';
+
+export interface EditorPageProps {
+  documentId: string;
+  readOnly?: ReadOnlyInputs;
+}
+
+/** The visual editor of one document, bound to its collaborative state. */
+export function EditorPage({ documentId, readOnly = {} }: EditorPageProps) {
+  const collab = useYjsDocument(documentId);
+  const message = readOnlyMessage(readOnly);
+  const { editor, element } = useDocumentEditor({
+    documentId,
+    ydoc: collab.ydoc,
+    provider: collab.websocketProvider as { awareness?: unknown } | null,
+    localLoaded: collab.syncStatus.local === 'loaded',
+    editable: message === null,
+  });
+  const host = useRef<HTMLDivElement>(null);
+
+  // The editor's element lives outside React so view changes can move it without a rebuild.
+  useEffect(() => {
+    const target = host.current;
+    if (!target || !element || !editor) return;
+    target.append(element);
+    return () => element.remove();
+  }, [editor, element]);
+
+  if (collab.error && !collab.ydoc) {
+    return (
+      <div className="editor-page editor-page--error" role="alert">
+        <p>{collab.error.message}</p>
+        <button type="button" onClick={collab.retry}>
+          Retry
+        </button>
+      </div>
+    );
+  }
+  if (!collab.ydoc) {
+    return (
+      <div className="editor-page editor-page--loading" role="status">
+        <p>{LOADING_DOCUMENT}</p>
+        <p className="muted">{INITIALIZING_STORAGE}</p>
+      </div>
+    );
+  }
+  return (
+    <div className="editor-page" data-document-id={documentId}>
+      {message && (
+        <div className="editor-readonly-bar" role="note">
+          {message}
+        </div>
+      )}
+      {!editor && (
+        <div className="editor-page--loading" role="status">
+          <p>{INITIALIZING_EDITOR}</p>
+        </div>
+      )}
+      <div ref={host} className="editor-host" />
+    </div>
+  );
+}
+
+export default EditorPage;
