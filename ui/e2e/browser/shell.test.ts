@@ -164,7 +164,7 @@ describe('application shell in a browser', () => {
     // Sorting alphabetically puts "Untitled Document" before "Untitled Document (2)".
     await page.getByRole('button', { name: 'Sort documents' }).click();
     await page.getByRole('menuitem', { name: 'Alphabetical' }).click();
-    const titles = await page.locator('.doc-title').allTextContents();
+    const titles = await page.getByRole('list', { name: 'Documents' }).locator('.doc-title').allTextContents();
     expect(titles.slice(0, 3)).toEqual(['Untitled Document', 'Untitled Document (2)', 'Untitled Document (3)']);
 
     await page.waitForTimeout(300);
@@ -176,11 +176,12 @@ describe('application shell in a browser', () => {
 
     // List view and multi-selection.
     await page.getByRole('button', { name: 'List view' }).click();
-    await page.getByRole('checkbox', { name: 'Select Untitled Document (2)' }).check();
-    await page.getByRole('checkbox', { name: 'Select Untitled Mind Map' }).check();
+    const documents = page.getByRole('list', { name: 'Documents' });
+    await documents.getByRole('checkbox', { name: 'Select Untitled Document (2)' }).check();
+    await documents.getByRole('checkbox', { name: 'Select Untitled Mind Map' }).check();
     await page.getByText('2 selected').waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, 'workspace-home-list-dark.png') });
-    await page.getByRole('button', { name: 'Delete' }).click();
+    await page.getByRole('toolbar', { name: 'Selection' }).getByRole('button', { name: 'Delete' }).click();
     await page.getByRole('alertdialog').getByText('2 documents will be deleted').waitFor();
     await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
     await page.waitForFunction(() => document.querySelectorAll('.doc-row').length === 3);
