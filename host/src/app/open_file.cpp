@@ -61,7 +61,7 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::string file_stem(std::string_view path) {
-  const std::string stem = fs::path(std::string(path)).stem().string();
+  std::string stem = fs::path(std::string(path)).stem().string();
   if (!is_valid_utf8(stem)) return "Untitled";
   return stem;
 }
