@@ -66,7 +66,7 @@ async function newDocument(page: Page, title: string): Promise<string> {
 }
 
 async function documentMenu(page: Page, title: string, item: string) {
-  await docRow(page, title).getByRole('button', { name: `Document actions for ${title}` }).click();
+  await docRow(page, title).getByRole('button', { name: `More actions for ${title}` }).click();
   await page.getByRole('menuitem', { name: item, exact: true }).click();
 }
 

@@ -546,7 +546,7 @@ function DocumentRow({ doc, depth, actions }: { doc: DocumentView; depth: number
       draggable
       onDragStart={(e) => startDrag(e, { type: 'document', id: doc.id, title: doc.title })}
     >
-      <input type="checkbox" className="sb-check" aria-label={`Select ${doc.title}`} checked={isSelected} onChange={() => actions.onToggleSelect(doc.id)} />
+      <input type="checkbox" className="sb-check" aria-label={`Add ${doc.title} to the selection`} checked={isSelected} onChange={() => actions.onToggleSelect(doc.id)} />
       <button
         className="sb-row-main"
         title={doc.title}
