@@ -282,6 +282,41 @@ describe('YjsDocumentManager operations', () => {
     expect(manager.isCloudOnly(cloud)).toBe(false);
   });
 
+  it('closes the local store of a document whose creation failed', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const opened: IDBDatabase[] = [];
+    const closed = new Set<IDBDatabase>();
+    const watching = {
+      open(name: string) {
+        const request = indexedDB.open(name);
+        request.addEventListener('success', () => {
+          const db = request.result;
+          opened.push(db);
+          const close = db.close.bind(db);
+          db.close = () => {
+            closed.add(db);
+            close();
+          };
+        });
+        return request;
+      },
+      deleteDatabase: (name: string) => indexedDB.deleteDatabase(name),
+    } as unknown as IDBFactory;
+    const failing = new YjsDocumentManager({
+      sessionStorage: null,
+      eventTarget: null,
+      startCleanupTimer: false,
+      indexedDB: watching,
+      createSnapshotScheduler: () => {
+        throw new Error('scheduler broke');
+      },
+    });
+    expect(() => failing.getDocument(freshId(), { isAuthenticated: true })).toThrow('scheduler broke');
+    await vi.waitFor(() => expect(opened).toHaveLength(1));
+    await vi.waitFor(() => expect(closed.has(opened[0])).toBe(true));
+    failing.dispose();
+  });
+
   it('raises a creation failure with the cause', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const failing = new YjsDocumentManager({

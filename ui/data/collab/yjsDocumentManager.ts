@@ -224,9 +224,21 @@ export class YjsDocumentManager {
     });
     persistence.on('error', (error) => console.error('❌ [YjsDocMgr] Local persistence failed for', id, error));
 
-    if (this.wantsConnection(options)) this.openConnection(id, entry, options);
-    if (options.isAuthenticated && this.deps.createSnapshotScheduler) {
-      entry.snapshotManager = this.deps.createSnapshotScheduler(id, ydoc);
+    try {
+      if (this.wantsConnection(options)) this.openConnection(id, entry, options);
+      if (options.isAuthenticated && this.deps.createSnapshotScheduler) {
+        entry.snapshotManager = this.deps.createSnapshotScheduler(id, ydoc);
+      }
+    } catch (error) {
+      // The entry is never registered: nothing else would close its store or socket.
+      try {
+        entry.websocketProvider?.destroy();
+      } catch {
+        // already failing; the creation error is the one to report
+      }
+      void persistence.destroy();
+      ydoc.destroy();
+      throw error;
     }
     this.documents.set(id, entry);
 
