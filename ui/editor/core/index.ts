@@ -8,4 +8,5 @@ export { assetKey, storeImageAsset, toAssetSource, resolveAssetSource, resolveAs
 export { isSafeLinkUrl, isSafeEmbedUrl, YOUTUBE_ID, VIMEO_ID, GIST_ID } from './safeUrl';
 export { cleanDiagramCode, clampDiagramWidth, MERMAID_BASE_CONFIG } from './mermaidView';
 export { KATEX_OPTIONS } from './mathView';
+export { migrateInlineImages, scheduleImageMigration } from './migrateImages';
 export { DEFAULT_CHART, DEFAULT_MERMAID_CODE, decodeDiagramCode } from './nodes';

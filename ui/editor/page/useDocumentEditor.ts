@@ -4,6 +4,7 @@ import type * as Y from 'yjs';
 import { yjsDocumentManager } from '../../data/collab';
 import { createDocumentEditor } from '../core/createEditor';
 import { startInitialLoad } from '../core/initialLoad';
+import { scheduleImageMigration } from '../core/migrateImages';
 
 export interface DocumentEditorInputs {
   documentId: string;
@@ -57,6 +58,13 @@ export function useDocumentEditor(inputs: DocumentEditorInputs) {
       onDone: () => setLoaded(true),
     });
   }, [editor, ydoc, localLoaded, documentId]);
+
+  // Inline images of older documents move into the assets map once loading is done.
+  useEffect(() => {
+    if (!editor || !ydoc || !loaded) return;
+    const bareId = documentId.replace(/^doc_/, '');
+    return scheduleImageMigration(editor, ydoc, (on) => yjsDocumentManager.setDirtySuppressed(bareId, on));
+  }, [editor, ydoc, loaded, documentId]);
 
   return { editor, element: element.current, loaded, programmatic };
 }
