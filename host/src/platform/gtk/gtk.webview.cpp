@@ -171,7 +171,9 @@ std::string unique_destination(const std::string& folder, const std::string& nam
   const std::string ext = base.extension().string();
   fs::path candidate = fs::path(folder) / base;
   for (int i = 1; fs::exists(candidate); ++i) {
-    candidate = fs::path(folder) / (stem + " (" + std::to_string(i) + ")" + ext);
+    std::string numbered = stem;
+    numbered.append(" (").append(std::to_string(i)).append(")").append(ext);
+    candidate = fs::path(folder) / numbered;
   }
   return candidate.string();
 }
