@@ -44,6 +44,10 @@ platform::CspHosts csp_hosts() {
   for (std::string region; std::getline(regions, region, ';');) {
     if (!region.empty()) hosts.gateway_regions.push_back(region);
   }
+  std::stringstream frames(app::settings::kFrameHosts);
+  for (std::string host; std::getline(frames, host, ';');) {
+    if (!host.empty()) hosts.frame_hosts.push_back(host);
+  }
   hosts.font_stylesheet_host = app::settings::kFontStylesheetHost;
   hosts.font_file_host = app::settings::kFontFileHost;
   return hosts;

@@ -143,13 +143,17 @@ std::string build_content_security_policy(const CspHosts& hosts) {
     connect += " https://" + gateway + " wss://" + gateway;
   }
 
+  // Documents embed videos, gists and viewed PDFs in frames; only those players may load.
+  std::string frames = "'self'";
+  for (const auto& host : hosts.frame_hosts) frames += " " + host;
+
   const std::pair<std::string_view, std::string> directives[] = {
       {"base-uri", "'self'"},
       {"connect-src", connect},
       {"default-src", "'self' ipc: asset:"},
       {"font-src", "'self' https://" + hosts.font_file_host + " data:"},
       {"form-action", "'self'"},
-      {"frame-src", "'self'"},
+      {"frame-src", frames},
       {"img-src", "'self' asset: data: blob: https:"},
       {"media-src", "'self' asset: data: blob:"},
       {"object-src", "'none'"},

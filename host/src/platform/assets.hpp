@@ -74,6 +74,7 @@ struct CspHosts {
   std::string cloud_domain;                  // "amazonaws.com": any subdomain over https
   std::string cloud_cdn_domain;              // "cloudfront.net": any subdomain over https
   std::vector<std::string> gateway_regions;  // API-gateway regions, over https and wss
+  std::vector<std::string> frame_hosts;      // embed players shown in document frames ("https://player.vimeo.com")
   std::string font_stylesheet_host;          // "fonts.googleapis.com"
   std::string font_file_host;                // "fonts.gstatic.com"
 };

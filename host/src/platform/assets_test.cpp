@@ -88,6 +88,7 @@ TEST(ContentSecurityPolicyTest, DirectivesAndBuildHosts) {
   hosts.cloud_domain = "cloud.example";
   hosts.cloud_cdn_domain = "cdn.example";
   hosts.gateway_regions = {"eu-west-1", "us-east-1"};
+  hosts.frame_hosts = {"https://video.example", "https://gists.example"};
   hosts.font_stylesheet_host = "fonts.example";
   hosts.font_file_host = "fontfiles.example";
   const std::string policy = build_content_security_policy(hosts);
@@ -100,7 +101,8 @@ TEST(ContentSecurityPolicyTest, DirectivesAndBuildHosts) {
                                 "https://*.execute-api.us-east-1.cloud.example "
                                 "wss://*.execute-api.us-east-1.cloud.example; "));
   EXPECT_THAT(policy, HasSubstr("; default-src 'self' ipc: asset:; font-src 'self' https://fontfiles.example data:; "
-                                "form-action 'self'; frame-src 'self'; img-src 'self' asset: data: blob: https:; "
+                                "form-action 'self'; frame-src 'self' https://video.example https://gists.example; "
+                                "img-src 'self' asset: data: blob: https:; "
                                 "media-src 'self' asset: data: blob:; object-src 'none'; script-src 'self'; "
                                 "style-src 'self' 'unsafe-inline' https://fonts.example"));
   EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
