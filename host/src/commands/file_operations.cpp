@@ -284,19 +284,9 @@ CommandResult save_workspace_config(const Args& args, HostContext& context) {
   if (!config) {
     throw ipc::ArgumentError("invalid args `config` for command `save_workspace_config`: " + config.error());
   }
-  const auto folder = config_folder(context, true);
-  if (!folder) return fail(folder.error());
-  std::string text;
-  try {
-    text = pretty_text(to_json(config.value()));
-  } catch (const Json::exception& e) {
-    return fail(std::string("Failed to serialize config: ") + e.what());
-  }
-  const fs::path file = folder.value() / kConfigFileName;
-  if (auto written = write_file_atomically(file, text); !written) {
-    return fail("Failed to save config: " + written.error());
-  }
-  info("⚙️ Saved workspace config to " + path_text(file));
+  const auto file = save_config_file(context, kConfigFileName, to_json(config.value()));
+  if (!file) return fail(file.error());
+  info("⚙️ Saved workspace config to " + path_text(file.value()));
   return Json(nullptr);
 }
 

@@ -104,19 +104,9 @@ CommandResult save_workspace_config_v2(const Args& args, HostContext& context) {
   if (!config) {
     throw ipc::ArgumentError("invalid args `config` for command `save_workspace_config_v2`: " + config.error());
   }
-  const auto folder = config_folder(context, true);
-  if (!folder) return fail(folder.error());
-  std::string text;
-  try {
-    text = pretty_text(to_json(config.value()));
-  } catch (const Json::exception& e) {
-    return fail(std::string("Failed to serialize config: ") + e.what());
-  }
-  const fs::path file = folder.value() / kConfigV2FileName;
-  if (auto written = write_file_atomically(file, text); !written) {
-    return fail("Failed to save config: " + written.error());
-  }
-  print_line("💾 Workspace config saved to: " + path_text(file));
+  const auto file = save_config_file(context, kConfigV2FileName, to_json(config.value()));
+  if (!file) return fail(file.error());
+  print_line("💾 Workspace config saved to: " + path_text(file.value()));
   return Json(nullptr);
 }
 

@@ -183,4 +183,22 @@ Result<std::filesystem::path> config_folder(const ipc::HostContext& context, boo
   return folder;
 }
 
+Result<std::filesystem::path> save_config_file(const ipc::HostContext& context, std::string_view file_name,
+                                               const Json& json) {
+  using R = Result<std::filesystem::path>;
+  auto folder = config_folder(context, true);
+  if (!folder) return R::failure(folder.error());
+  std::string text;
+  try {
+    text = pretty_text(json);
+  } catch (const Json::exception& e) {
+    return R::failure(std::string("Failed to serialize config: ") + e.what());
+  }
+  std::filesystem::path file = folder.value() / file_name;
+  if (auto written = write_file_atomically(file, text); !written) {
+    return R::failure("Failed to save config: " + written.error());
+  }
+  return file;
+}
+
 }  // namespace quorvel::commands

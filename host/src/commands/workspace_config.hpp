@@ -57,4 +57,10 @@ Result<WorkspaceConfigV2> parse_config_v2_text(std::string_view text);
 // create config directory: <os error>".
 Result<std::filesystem::path> config_folder(const ipc::HostContext& context, bool create);
 
+// save_config_file writes `json` as <config>/quorvel/<file_name> (creating the
+// folder) and answers the file's path. Errors: those of config_folder, "Failed to
+// serialize config: <reason>", "Failed to save config: <os error>".
+Result<std::filesystem::path> save_config_file(const ipc::HostContext& context, std::string_view file_name,
+                                               const ipc::Json& json);
+
 }  // namespace quorvel::commands
