@@ -72,13 +72,13 @@ std::vector<int> process_tree(int root) {
 double pss_mb(int root) {
   double kb = 0;
   for (const int pid : process_tree(root)) {
+    // The first line names the rolled-up range, not a field: read line by line.
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    double value = 0;
-    std::string unit;
-    while (rollup >> key >> value >> unit) {
-      if (key == "Pss:") kb += value;
-      std::getline(rollup, unit);
+    for (std::string line; std::getline(rollup, line);) {
+      if (line.rfind("Pss:", 0) != 0) continue;
+      std::istringstream field(line.substr(4));
+      double value = 0;
+      if (field >> value) kb += value;
     }
   }
   return kb / 1024.0;
