@@ -26,13 +26,19 @@ bool exists_following_links(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
+// import_destination answers the existing workspace folder an import writes into.
+Result<fs::path> import_destination(const std::string& dest_folder, HostContext& ctx) {
+  auto ws = ctx.state.get_workspace_path();
+  if (!ws) return Result<fs::path>::failure(ws.error());
+  const PathResult folder = validate_directory_path(dest_folder, ws.value(), /*must_exist=*/true);
+  if (!folder) return Result<fs::path>::failure("Security error: " + folder.error().message());
+  return folder.value();
+}
+
 CommandResult import_markdown_file(const Args& args, HostContext& ctx) {
   const std::string source = args.string("sourcePath");
-  const std::string dest_folder = args.string("destFolder");
-  auto ws = ctx.state.get_workspace_path();
-  if (!ws) return CommandResult::failure(ws.error());
-  const PathResult folder = validate_directory_path(dest_folder, ws.value(), /*must_exist=*/true);
-  if (!folder) return CommandResult::failure("Security error: " + folder.error().message());
+  const auto folder = import_destination(args.string("destFolder"), ctx);
+  if (!folder) return CommandResult::failure(folder.error());
 
   if (!exists_following_links(source)) return CommandResult::failure("Source file does not exist: " + source);
   std::error_code ec;
@@ -54,11 +60,8 @@ CommandResult import_markdown_file(const Args& args, HostContext& ctx) {
 
 CommandResult import_folder(const Args& args, HostContext& ctx) {
   const std::string source = args.string("sourcePath");
-  const std::string dest_folder = args.string("destFolder");
-  auto ws = ctx.state.get_workspace_path();
-  if (!ws) return CommandResult::failure(ws.error());
-  const PathResult folder = validate_directory_path(dest_folder, ws.value(), /*must_exist=*/true);
-  if (!folder) return CommandResult::failure("Security error: " + folder.error().message());
+  const auto folder = import_destination(args.string("destFolder"), ctx);
+  if (!folder) return CommandResult::failure(folder.error());
 
   if (!exists_following_links(source)) return CommandResult::failure("Source folder does not exist: " + source);
   std::error_code ec;
