@@ -2,20 +2,12 @@
 // dialog is answered by the test-only stand-in preloaded into the host,
 // fixtures/fake_folder_picker.c), starts a watch through IPC, and receives
 // "file-changed" for a file this test writes from outside.
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktopSession, waitFor, type DesktopSession } from '../support/desktop';
-
-const INVOKE = `
-  const [cmd, args, done] = arguments;
-  window.__QUORVEL_IPC__.invoke(cmd, args).then(
-    (value) => done({ ok: true, value }),
-    (error) => done({ ok: false, error: String(error) }),
-  );`;
+import { waitFor, type DesktopSession } from '../support/desktop';
+import { INVOKE, startSessionWithPickedFolder, type Answer } from '../support/picked-workspace';
 
 // Keeps every "file-changed" payload as the JSON text the page received (WebDriver's
 // own transfer of objects does not keep key order) with the page's clock at receipt.
@@ -26,7 +18,6 @@ const LISTEN = `
     .listen('file-changed', (message) => window.__fileChanges.push({ text: JSON.stringify(message.payload), at: Date.now() }))
     .then(() => done(true), (error) => done(String(error)));`;
 
-type Answer = { ok: boolean; value?: unknown; error?: string };
 type Received = { text: string; at: number };
 
 const TIMESTAMP = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00$/;
@@ -44,19 +35,7 @@ describe('the file watcher in the desktop window', () => {
     dir = mkdtempSync(path.join(tmpdir(), 'quorvel-watch-'));
     workspace = path.join(dir, 'Watched Workspace');
     mkdirSync(workspace);
-    const shim = path.join(dir, 'fake_folder_picker.so');
-    const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0'], { encoding: 'utf8' }).trim().split(/\s+/);
-    execFileSync('cc', ['-shared', '-fPIC', '-o', shim, fileURLToPath(new URL('./fixtures/fake_folder_picker.c', import.meta.url)), ...flags]);
-    session = await startDesktopSession({
-      env: {
-        HOME: dir,
-        XDG_DATA_HOME: path.join(dir, 'data'),
-        XDG_CACHE_HOME: path.join(dir, 'cache'),
-        XDG_CONFIG_HOME: path.join(dir, 'config'),
-        LD_PRELOAD: shim,
-        QUORVEL_E2E_PICKED_FOLDER: workspace,
-      },
-    });
+    session = await startSessionWithPickedFolder(dir, workspace);
     expect(await invoke('select_workspace_folder')).toEqual({ ok: true, value: workspace });
     expect(await session.executeAsync(LISTEN)).toBe(true);
   });

@@ -1,20 +1,12 @@
 // The document file commands through the real window: the page picks a workspace
 // (the native dialog is answered by a test-only stand-in preloaded into the host,
 // fixtures/fake_folder_picker.c), then creates, saves, loads and lists a document.
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktopSession, type DesktopSession } from '../support/desktop';
-
-const INVOKE = `
-  const [cmd, args, done] = arguments;
-  window.__QUORVEL_IPC__.invoke(cmd, args).then(
-    (value) => done({ ok: true, value }),
-    (error) => done({ ok: false, error: String(error) }),
-  );`;
+import type { DesktopSession } from '../support/desktop';
+import { INVOKE, startSessionWithPickedFolder, type Answer } from '../support/picked-workspace';
 
 // The same, answering the value as the page's JSON text: WebDriver's own transfer of
 // objects does not keep key order, the text does.
@@ -25,7 +17,6 @@ const INVOKE_TEXT = `
     (error) => done({ ok: false, error: String(error) }),
   );`;
 
-type Answer = { ok: boolean; value?: unknown; error?: string };
 
 describe('document file commands in the desktop window', () => {
   let session: DesktopSession;
@@ -39,19 +30,7 @@ describe('document file commands in the desktop window', () => {
     workspace = path.join(dir, 'My Workspace');
     mkdirSync(workspace);
     mkdirSync(path.join(dir, 'outside'));
-    const shim = path.join(dir, 'fake_folder_picker.so');
-    const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0'], { encoding: 'utf8' }).trim().split(/\s+/);
-    execFileSync('cc', ['-shared', '-fPIC', '-o', shim, fileURLToPath(new URL('./fixtures/fake_folder_picker.c', import.meta.url)), ...flags]);
-    session = await startDesktopSession({
-      env: {
-        HOME: dir,
-        XDG_DATA_HOME: path.join(dir, 'data'),
-        XDG_CACHE_HOME: path.join(dir, 'cache'),
-        XDG_CONFIG_HOME: path.join(dir, 'config'),
-        LD_PRELOAD: shim,
-        QUORVEL_E2E_PICKED_FOLDER: workspace,
-      },
-    });
+    session = await startSessionWithPickedFolder(dir, workspace);
   });
 
   afterAll(async () => {
