@@ -63,6 +63,8 @@ export class VersionHistoryStore {
   private readonly storage: VersionStorage | null;
   private readonly manager: Pick<YjsDocumentManager, 'getDocument' | 'releaseDocument'>;
   private readonly subtle: SubtleCrypto | undefined;
+  /** Per document, the last version being created: new ones wait for it, so numbers follow call order. */
+  private readonly pending = new Map<string, Promise<unknown>>();
 
   constructor(deps: VersionHistoryDeps = {}) {
     this.storage = deps.storage === undefined ? platformStorage() : deps.storage;
@@ -100,7 +102,17 @@ export class VersionHistoryStore {
     }
   }
 
-  async createVersion(documentId: string, content: string, comment = 'Imported from file'): Promise<number | null> {
+  createVersion(documentId: string, content: string, comment = 'Imported from file'): Promise<number | null> {
+    const previous = this.pending.get(documentId) ?? Promise.resolve();
+    const next = previous.then(() => this.createVersionNow(documentId, content, comment));
+    this.pending.set(documentId, next);
+    void next.finally(() => {
+      if (this.pending.get(documentId) === next) this.pending.delete(documentId);
+    });
+    return next;
+  }
+
+  private async createVersionNow(documentId: string, content: string, comment: string): Promise<number | null> {
     try {
       // Hashed before the list is read: from reading to saving the list nothing
       // waits, so two versions created at once cannot take the same number.
