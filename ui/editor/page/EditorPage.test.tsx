@@ -39,6 +39,15 @@ describe('editor page', () => {
     expect(container.querySelector('.ProseMirror')!.getAttribute('contenteditable')).toBe('false');
     expect(ydoc.getText('_init_markdown').toString()).toBe('');
     expect(container.querySelector('h2')!.id).toBe('welcome');
+    expect(screen.queryByRole('toolbar', { name: 'Insert blocks' })).toBeNull();
+  });
+
+  it('offers the insert toolbar once the editor exists and the document is editable', async () => {
+    state.current = { ydoc: new Y.Doc(), syncStatus: { local: 'loaded', cloud: 'disconnected' } };
+    const { container } = render(<EditorPage documentId="doc_3" />);
+    await waitFor(() => expect(container.querySelector('.ProseMirror')).not.toBeNull());
+    const toolbar = await screen.findByRole('toolbar', { name: 'Insert blocks' });
+    expect(toolbar.querySelector('[aria-label="Insert chart"]')).not.toBeNull();
   });
 });
 

@@ -2,6 +2,7 @@ import { useEffect, useRef } from 'react';
 import { useYjsDocument } from '../../data/collab';
 import { readOnlyMessage, type ReadOnlyInputs } from '../core/readOnly';
 import { useDocumentEditor } from './useDocumentEditor';
+import { InsertToolbar } from './InsertToolbar';
 
 export const LOADING_DOCUMENT = 'Loading document...';
 export const INITIALIZING_STORAGE = 'Initializing IndexedDB storage...';
@@ -58,6 +59,7 @@ export function EditorPage({ documentId, readOnly = {} }: EditorPageProps) {
           {message}
         </div>
       )}
+      {editor && <InsertToolbar editor={editor} editable={message === null} />}
       {!editor && (
         <div className="editor-page--loading" role="status">
           <p>{INITIALIZING_EDITOR}</p>
