@@ -1,8 +1,10 @@
 import { Mark, Node, mergeAttributes, type RawCommands } from '@tiptap/core';
 import { getEmbedHosts } from '../sanitize';
 import { GIST_ID, VIMEO_ID, YOUTUBE_ID, isSafeEmbedUrl } from './safeUrl';
-import { mermaidNodeView } from './mermaidView';
+import { diagramNodeView as mermaidNodeView } from '../blocks/diagram/diagramView';
 import { mathNodeView } from './mathView';
+import { DEFAULT_CHART, isChartType } from '../blocks/chart/config';
+import { chartNodeView } from '../blocks/chart/chartView';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -421,11 +423,7 @@ export const FontAwesomeIcon = Node.create({
   },
 });
 
-export const DEFAULT_CHART = {
-  chartType: 'bar',
-  title: 'Chart Title',
-  data: { labels: ['Jan', 'Feb', 'Mar', 'Apr', 'May'], datasets: [{ name: 'Series 1', values: [120, 200, 150, 80, 240] }] },
-};
+export { DEFAULT_CHART };
 
 export const ChartBlock = Node.create({
   name: 'chartBlock',
@@ -454,12 +452,15 @@ export const ChartBlock = Node.create({
     if (node.attrs.width !== null) attrs['data-width'] = String(node.attrs.width);
     return ['div', attrs];
   },
+  addNodeView() {
+    return chartNodeView;
+  },
   addCommands() {
     return {
       insertChart:
         (chartType = 'bar') =>
         ({ commands }) =>
-          commands.insertContent({ type: this.name, attrs: { config: JSON.stringify({ ...DEFAULT_CHART, chartType }) } }),
+          commands.insertContent({ type: this.name, attrs: { config: JSON.stringify({ ...DEFAULT_CHART, chartType: isChartType(chartType) ? chartType : 'bar' }) } }),
     };
   },
 });
