@@ -15,8 +15,8 @@ import { Superscript } from '@tiptap/extension-superscript';
 import { TextAlign } from '@tiptap/extension-text-align';
 import { Typography } from '@tiptap/extension-typography';
 import { Mention } from '@tiptap/extension-mention';
-import { Image } from '@tiptap/extension-image';
-import { Table, TableCell, TableHeader, TableRow } from '@tiptap/extension-table';
+import { TableBlock, TableCellBlock, TableHeaderBlock, TableRowBlock } from '../blocks/table/tableNodes';
+import { ImageBlock } from '../blocks/image/imageNode';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { Dropcursor, Gapcursor, Placeholder, TrailingNode } from '@tiptap/extensions';
 import { Details, DetailsContent, DetailsSummary } from '@tiptap/extension-details';
@@ -84,72 +84,6 @@ const TypedBlockquote = Blockquote.extend({
   },
 });
 
-const ImageBlock = Image.extend({
-  addAttributes() {
-    const numeric = (name: string) => ({
-      default: null,
-      parseHTML: (el: HTMLElement) => {
-        const value = parseInt(el.getAttribute(name) ?? '', 10);
-        return Number.isFinite(value) ? value : null;
-      },
-    });
-    return {
-      ...this.parent?.(),
-      width: numeric('width'),
-      height: numeric('height'),
-      align: { default: 'center', parseHTML: (el: HTMLElement) => el.getAttribute('data-align') ?? 'center', renderHTML: (attrs: Record<string, unknown>) => ({ 'data-align': attrs.align }) },
-    };
-  },
-}).configure({ inline: false, allowBase64: true, HTMLAttributes: { class: 'max-w-full h-auto rounded-lg' } });
-
-function cellAttributes() {
-  return {
-    textAlign: {
-      default: null,
-      parseHTML: (el: HTMLElement) => el.getAttribute('data-align') || el.style.textAlign || null,
-      renderHTML: () => ({}),
-    },
-    background: {
-      default: null,
-      parseHTML: (el: HTMLElement) => el.getAttribute('data-background') || el.style.backgroundColor || null,
-      renderHTML: () => ({}),
-    },
-  };
-}
-
-function cellRender(attrs: Record<string, unknown>): Record<string, string> {
-  const out: Record<string, string> = {};
-  const style: string[] = [];
-  if (typeof attrs.textAlign === 'string') {
-    out['data-align'] = attrs.textAlign;
-    style.push(`text-align: ${attrs.textAlign}`);
-  }
-  if (typeof attrs.background === 'string') {
-    out['data-background'] = attrs.background;
-    style.push(`background-color: ${attrs.background}`);
-  }
-  if (style.length) out.style = style.join('; ');
-  return out;
-}
-
-const Cell = TableCell.extend({
-  addAttributes() {
-    return { ...this.parent?.(), ...cellAttributes() };
-  },
-  renderHTML({ HTMLAttributes, node }) {
-    return ['td', { ...HTMLAttributes, ...cellRender(node.attrs) }, 0];
-  },
-});
-
-const HeaderCell = TableHeader.extend({
-  addAttributes() {
-    return { ...this.parent?.(), ...cellAttributes() };
-  },
-  renderHTML({ HTMLAttributes, node }) {
-    return ['th', { ...HTMLAttributes, ...cellRender(node.attrs) }, 0];
-  },
-});
-
 export const lowlight = createLowlight(common);
 
 export interface ExtensionOptions {
@@ -206,11 +140,11 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     TextAlign.configure({ types: ['heading', 'paragraph'], alignments: ['left', 'center', 'right', 'justify'] }),
     Typography,
     Mention.configure({ HTMLAttributes: { class: 'mention' }, suggestion: { items: ({ query }) => mentionItems(query) } }),
-    ImageBlock,
-    Table.configure({ resizable: true, HTMLAttributes: { class: 'table-auto border-collapse' } }),
-    TableRow,
-    Cell,
-    HeaderCell,
+    ImageBlock.configure({ ydoc: options.ydoc }),
+    TableBlock,
+    TableRowBlock,
+    TableCellBlock,
+    TableHeaderBlock,
     TaskList.configure({ HTMLAttributes: { class: 'task-list' } }),
     TaskItem.configure({ nested: true, HTMLAttributes: { class: 'task-item' } }),
     Placeholder.configure({ placeholder: PLACEHOLDER_TEXT, showOnlyWhenEditable: true, showOnlyCurrent: true }),

@@ -1,0 +1,3 @@
+export { ImageBlock } from './imageNode';
+export { imageNodeView, displayedImageSource } from './imageView';
+export * from './imageModel';
