@@ -1,0 +1,54 @@
+import { sanitizeDiagramSvg } from '../../sanitize';
+import { loadDiagramEngine } from './renderer';
+
+// The renderer measures text in scratch elements it adds to the page and keeps
+// global state while it draws, so two renders at once corrupt each other:
+// every render waits for the one before it.
+let tail: Promise<unknown> = Promise.resolve();
+
+/** removeRenderLeftovers takes out what a failed render left in the page. */
+export function removeRenderLeftovers(id: string): void {
+  const drawn = document.getElementById(id);
+  (drawn?.closest('.mermaid') ?? drawn)?.remove();
+  document.getElementById(`d${id}`)?.remove();
+}
+
+/**
+ * renderDiagram draws `text` (already cleaned) as SVG under the render id
+ * `id`, after every render requested before it. The SVG is purified before it
+ * is returned. A failure removes the render's leftovers and rejects with the
+ * renderer's error.
+ */
+export function renderDiagram(id: string, text: string): Promise<string> {
+  const run = tail.then(async () => {
+    try {
+      const engine = await loadDiagramEngine();
+      const { svg } = await engine.render(id, text);
+      return sanitizeDiagramSvg(svg);
+    } catch (error) {
+      removeRenderLeftovers(id);
+      throw error;
+    }
+  });
+  tail = run.catch(() => undefined);
+  return run;
+}
+
+/** newRenderId gives "<prefix>-<epoch ms>-<random below 1000000>". */
+export function newRenderId(prefix: string): string {
+  return `${prefix}-${Date.now()}-${Math.floor(Math.random() * 1000000)}`;
+}
+
+const MODULE_LOAD_FAILURE = /failed to fetch dynamically imported module|error loading dynamically imported module|importing a module script failed/i;
+
+/** isModuleLoadFailure tells a renderer that could not be loaded (stale chunks after an update) from a diagram that is wrong. */
+export function isModuleLoadFailure(error: unknown): boolean {
+  return MODULE_LOAD_FAILURE.test(errorMessage(error));
+}
+
+export function errorMessage(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === 'string') return error;
+  if (error && typeof (error as { message?: unknown }).message === 'string') return (error as { message: string }).message;
+  return '';
+}
