@@ -1,8 +1,11 @@
-import { useEffect, useRef } from 'react';
+import { Suspense, lazy, useEffect, useRef } from 'react';
 import { useYjsDocument } from '../../data/collab';
 import { readOnlyMessage, type ReadOnlyInputs } from '../core/readOnly';
 import { useDocumentEditor } from './useDocumentEditor';
 import { InsertToolbar } from './InsertToolbar';
+
+// The table menu arrives after the editor: nothing needs it before the first right click.
+const TableContextMenu = lazy(() => import('../blocks/table/TableContextMenu').then((m) => ({ default: m.TableContextMenu })));
 
 export const LOADING_DOCUMENT = 'Loading document...';
 export const INITIALIZING_STORAGE = 'Initializing IndexedDB storage...';
@@ -60,6 +63,11 @@ export function EditorPage({ documentId, readOnly = {} }: EditorPageProps) {
         </div>
       )}
       {editor && <InsertToolbar editor={editor} editable={message === null} />}
+      {editor && (
+        <Suspense fallback={null}>
+          <TableContextMenu editor={editor} />
+        </Suspense>
+      )}
       {!editor && (
         <div className="editor-page--loading" role="status">
           <p>{INITIALIZING_EDITOR}</p>

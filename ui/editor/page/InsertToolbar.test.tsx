@@ -26,7 +26,7 @@ describe('insert toolbar', () => {
   it('names every insert action it offers', () => {
     render(<InsertToolbar editor={makeEditor()} editable />);
     const names = screen.getAllByRole('button').map((b) => b.getAttribute('aria-label'));
-    expect(names).toEqual(expect.arrayContaining(['Insert formula', 'Insert chart', 'Insert table of contents']));
+    expect(names).toEqual(expect.arrayContaining(['Insert formula', 'Insert table', 'Insert chart', 'Insert table of contents']));
     expect(screen.getByRole('toolbar', { name: 'Insert blocks' })).toBeTruthy();
   });
 
@@ -53,6 +53,17 @@ describe('insert toolbar', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Insert Formula' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(ofType(editor, 'blockMath').map((n) => n.attrs!.latex)).toEqual(['a^2 + b^2 = c^2']);
+  });
+
+  it('opens the table dialog and inserts the chosen table', async () => {
+    const editor = makeEditor();
+    render(<InsertToolbar editor={editor} editable />);
+    fireEvent.click(screen.getByRole('button', { name: 'Insert table' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Insert Table' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    const [table] = ofType(editor, 'table');
+    expect(table.content).toHaveLength(3);
+    expect(table.content![0].content!.map((cell) => cell.type)).toEqual(['tableHeader', 'tableHeader', 'tableHeader']);
   });
 
   it('cancelling the formula dialog inserts nothing', async () => {

@@ -1,12 +1,13 @@
 import { Suspense, lazy, useState, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
-import { ChartColumn, ListTree, Sigma } from 'lucide-react';
+import { ChartColumn, ListTree, Sigma, Table } from 'lucide-react';
 import { canInsert, insertChartOfType, insertFormula, insertTableOfContents } from './insertActions';
 import './InsertToolbar.css';
 
 // Dialogs are loaded the first time they are opened, so the page's own chunk
 // carries only the buttons.
 const FormulaDialog = lazy(() => import('./FormulaDialog'));
+const InsertTableDialog = lazy(() => import('../blocks/table/InsertTableDialog').then((m) => ({ default: m.InsertTableDialog })));
 
 export interface InsertToolbarProps {
   editor: Editor;
@@ -14,7 +15,7 @@ export interface InsertToolbarProps {
   editable: boolean;
 }
 
-type DialogName = 'formula';
+type DialogName = 'formula' | 'table';
 
 function ToolButton({ label, onClick, children }: { label: string; onClick(): void; children: ReactNode }) {
   return (
@@ -45,6 +46,9 @@ export function InsertToolbar({ editor, editable }: InsertToolbarProps) {
         <ToolButton label="Insert formula" onClick={() => show('formula')}>
           <Sigma aria-hidden />
         </ToolButton>
+        <ToolButton label="Insert table" onClick={() => show('table')}>
+          <Table aria-hidden />
+        </ToolButton>
         <ToolButton label="Insert chart" onClick={() => insertChartOfType(editor, 'bar')}>
           <ChartColumn aria-hidden />
         </ToolButton>
@@ -54,6 +58,7 @@ export function InsertToolbar({ editor, editable }: InsertToolbarProps) {
       </div>
       <Suspense fallback={null}>
         {used.has('formula') && <FormulaDialog open={open === 'formula'} onOpenChange={onOpenChange('formula')} onInsert={(latex) => insertFormula(editor, latex)} />}
+        {used.has('table') && <InsertTableDialog open={open === 'table'} onOpenChange={onOpenChange('table')} editor={editor} />}
       </Suspense>
     </>
   );
