@@ -11,11 +11,14 @@ export function loadKatex(): Promise<Katex> {
   return katexLoad;
 }
 
-/** Typesets into `target`; a failure leaves the raw source with the error class. */
-export async function typeset(target: HTMLElement, latex: string, displayMode: boolean, errorClass: string): Promise<void> {
+/**
+ * Typesets into `target`. Faulty LaTeX is drawn by KaTeX in its own error style; any other failure
+ * (the typesetter cannot load or throws) leaves the raw source with the error class.
+ */
+export async function typeset(target: HTMLElement, latex: string, displayMode: boolean, errorClass: string, load: () => Promise<Pick<Katex, 'render'>> = loadKatex): Promise<void> {
   target.textContent = latex;
   try {
-    const katex = await loadKatex();
+    const katex = await load();
     katex.render(latex, target, { ...KATEX_OPTIONS, displayMode });
     target.classList.remove(errorClass);
   } catch {
@@ -29,7 +32,10 @@ export function mathNodeView(inline: boolean): NodeViewRenderer {
     const dom = document.createElement(inline ? 'span' : 'div');
     dom.setAttribute('data-type', inline ? 'inline-math' : 'block-math');
     dom.classList.add('tiptap-mathematics-render');
-    if (editor.isEditable) dom.classList.add('tiptap-mathematics-render--editable');
+    // Node views outlive editability changes, which the editor announces as an update.
+    const showEditable = () => dom.classList.toggle('tiptap-mathematics-render--editable', editor.isEditable);
+    showEditable();
+    editor.on('update', showEditable);
     const target = inline ? dom : document.createElement('div');
     if (!inline) {
       target.className = 'block-math-inner';
@@ -51,6 +57,9 @@ export function mathNodeView(inline: boolean): NodeViewRenderer {
         return true;
       },
       ignoreMutation: () => true,
+      destroy: () => {
+        editor.off('update', showEditable);
+      },
     };
   };
 }

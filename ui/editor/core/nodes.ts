@@ -3,6 +3,7 @@ import { getEmbedHosts } from '../sanitize';
 import { GIST_ID, VIMEO_ID, YOUTUBE_ID, isSafeEmbedUrl } from './safeUrl';
 import { diagramNodeView as mermaidNodeView } from '../blocks/diagram/diagramView';
 import { mathNodeView } from './mathView';
+import { blockMathInputRule, inlineMathInputRule } from '../blocks/math/mathInputRules';
 import { DEFAULT_CHART, isChartType } from '../blocks/chart/config';
 import { chartNodeView } from '../blocks/chart/chartView';
 
@@ -106,6 +107,9 @@ function mathNode(kind: 'block' | 'inline') {
     },
     renderHTML({ node }) {
       return [tag, { 'data-type': type, 'data-latex': node.attrs.latex }];
+    },
+    addInputRules() {
+      return [inline ? inlineMathInputRule(this.type) : blockMathInputRule(this.type)];
     },
     addNodeView() {
       return mathNodeView(inline);

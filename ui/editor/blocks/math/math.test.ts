@@ -1,0 +1,136 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import type { Editor, JSONContent } from '@tiptap/core';
+import { createDocumentEditor } from '../../core/createEditor';
+import { typeset } from '../../core/mathView';
+import { INLINE_MATH_INPUT } from './mathInputRules';
+
+const editors: Editor[] = [];
+function makeEditor(editable = true): Editor {
+  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div'), editable });
+  editors.push(editor);
+  return editor;
+}
+afterEach(() => {
+  while (editors.length) editors.pop()!.destroy();
+});
+
+/** Types like a keyboard: each character goes through the text-input hook, then into the document. */
+function type(editor: Editor, text: string): void {
+  for (const ch of text) {
+    const { from, to } = editor.state.selection;
+    const handled = editor.view.someProp('handleTextInput', (handle) => handle(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)));
+    if (!handled) editor.view.dispatch(editor.state.tr.insertText(ch, from, to));
+  }
+}
+
+function firstBlock(editor: Editor): JSONContent {
+  return editor.getJSON().content![0];
+}
+
+describe('math input rules', () => {
+  it('"$$x$$" typed inside a sentence becomes inline math', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<p></p>');
+    editor.commands.setTextSelection(1);
+    type(editor, 'Area $$\\frac{a}{b}$$ here');
+    expect(firstBlock(editor).content).toEqual([
+      { type: 'text', text: 'Area ' },
+      { type: 'inlineMath', attrs: { latex: '\\frac{a}{b}' } },
+      { type: 'text', text: ' here' },
+    ]);
+  });
+
+  it('"$$$x$$$" typed as a whole block becomes display math, without an inline conversion on the way', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<p></p>');
+    editor.commands.setTextSelection(1);
+    type(editor, '$$$\\sum_{i=1}^{n} x_i$$');
+    expect(firstBlock(editor)).toEqual({ type: 'paragraph', attrs: { textAlign: null }, content: [{ type: 'text', text: '$$$\\sum_{i=1}^{n} x_i$$' }] });
+    type(editor, '$');
+    expect(firstBlock(editor)).toEqual({ type: 'blockMath', attrs: { latex: '\\sum_{i=1}^{n} x_i' } });
+  });
+
+  it('"$$$x$$$" with other text in the block stays text', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<p>after</p>');
+    editor.commands.setTextSelection(1);
+    type(editor, '$$$y$$$');
+    expect(firstBlock(editor).type).toBe('paragraph');
+    expect(editor.getText()).toBe('$$$y$$$after');
+  });
+
+  it('"$$x$$" directly followed by "$" stays text', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<p>$</p>');
+    editor.commands.setTextSelection(1);
+    type(editor, '$$a$$');
+    expect(editor.getText()).toBe('$$a$$$');
+    expect(JSON.stringify(editor.getJSON())).not.toContain('inlineMath');
+  });
+
+  it.each([
+    ['$$a$$', 'a'],
+    ['x $$a+b$$', 'a+b'],
+    ['$$$a$$', null],
+    ['$$a$b$$', null],
+    ['$$$$', null],
+    ['$a$', null],
+  ])('the inline pattern on %j finds %j', (text, latex) => {
+    const match = INLINE_MATH_INPUT.exec(text);
+    expect(match ? match[1] : null).toBe(latex);
+  });
+});
+
+describe('math views', () => {
+  it('render inside "tiptap-mathematics-render" containers, display math in "block-math-inner"', async () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<div data-type="block-math" data-latex="x^2"></div><p><span data-type="inline-math" data-latex="y"></span></p>');
+    const block = editor.view.dom.querySelector('div[data-type="block-math"]') as HTMLElement;
+    const inline = editor.view.dom.querySelector('span[data-type="inline-math"]') as HTMLElement;
+    expect(block.classList.contains('tiptap-mathematics-render')).toBe(true);
+    expect(block.classList.contains('tiptap-mathematics-render--editable')).toBe(true);
+    expect(inline.classList.contains('tiptap-mathematics-render')).toBe(true);
+    const inner = block.querySelector(':scope > .block-math-inner') as HTMLElement;
+    expect(inner).not.toBeNull();
+    await expect.poll(() => inner.querySelector('.katex-display'), { timeout: 10000 }).not.toBeNull();
+    await expect.poll(() => inline.querySelector('.katex'), { timeout: 10000 }).not.toBeNull();
+  });
+
+  it('follow editability', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<div data-type="block-math" data-latex="x"></div>');
+    const block = editor.view.dom.querySelector('div[data-type="block-math"]') as HTMLElement;
+    editor.setEditable(false);
+    expect(block.classList.contains('tiptap-mathematics-render--editable')).toBe(false);
+    editor.setEditable(true);
+    expect(block.classList.contains('tiptap-mathematics-render--editable')).toBe(true);
+  });
+
+  it('faulty LaTeX is drawn in the typesetter error style, not marked as a failure', async () => {
+    const target = document.createElement('div');
+    await typeset(target, '\\frac{', true, 'block-math-error');
+    expect(target.querySelector('.katex-error')?.textContent).toBe('\\frac{');
+    expect(target.classList.contains('block-math-error')).toBe(false);
+  });
+
+  it.each([
+    [true, 'block-math-error'],
+    [false, 'inline-math-error'],
+  ])('a typesetter that throws leaves the raw source with the error class (display %s)', async (display, errorClass) => {
+    const target = document.createElement(display ? 'div' : 'span');
+    const broken = () => Promise.resolve({ render: () => { throw new Error('typesetter broke'); } });
+    await typeset(target, 'a^2 <b>', display, errorClass, broken);
+    expect(target.textContent).toBe('a^2 <b>');
+    expect(target.children).toHaveLength(0);
+    expect(target.classList.contains(errorClass)).toBe(true);
+  });
+
+  it('a typesetter that cannot load leaves the raw source with the error class', async () => {
+    const target = document.createElement('span');
+    await typeset(target, 'z', false, 'inline-math-error', () => Promise.reject(new Error('failed to fetch dynamically imported module')));
+    expect(target.textContent).toBe('z');
+    expect(target.classList.contains('inline-math-error')).toBe(true);
+  });
+});
