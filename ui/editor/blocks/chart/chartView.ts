@@ -208,16 +208,21 @@ export class ChartBlockView implements NodeView {
     this.editor.view.dispatch(this.editor.state.tr.setNodeAttribute(pos, 'config', serializeChartConfig(next)));
   }
 
+  /**
+   * Where this block is now, or null when it may not be changed (read-only, gone). The node found there is compared
+   * by type, not identity: an equal node from a collaborative re-render keeps this view without an update() call.
+   */
   private position(): number | null {
     if (!this.editor.isEditable || this.destroyed) return null;
     const pos = this.getPos();
-    return typeof pos === 'number' && this.editor.state.doc.nodeAt(pos) === this.node ? pos : null;
+    if (typeof pos !== 'number') return null;
+    return this.editor.state.doc.nodeAt(pos)?.type === this.node.type ? pos : null;
   }
 
   private deleteBlock(): void {
     const pos = this.position();
     if (pos === null) return;
-    this.editor.view.dispatch(this.editor.state.tr.delete(pos, pos + this.node.nodeSize));
+    this.editor.view.dispatch(this.editor.state.tr.delete(pos, pos + this.editor.state.doc.nodeAt(pos)!.nodeSize));
   }
 
   private renderControls(): void {
