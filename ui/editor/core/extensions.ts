@@ -19,7 +19,7 @@ import { TableBlock, TableCellBlock, TableHeaderBlock, TableRowBlock } from '../
 import { ImageBlock } from '../blocks/image/imageNode';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { Dropcursor, Gapcursor, Placeholder, TrailingNode } from '@tiptap/extensions';
-import { Details, DetailsContent, DetailsSummary } from '@tiptap/extension-details';
+import { CollapsibleDetails, CollapsibleDetailsContent, DetailsSummary } from '../blocks/details/details';
 import { HighlightedCodeBlock } from '../blocks/code/codeBlock';
 import { Collaboration } from '@tiptap/extension-collaboration';
 import { CollaborationCaret } from '@tiptap/extension-collaboration-caret';
@@ -151,9 +151,9 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     Comment,
     BlockMath,
     InlineMath,
-    Details.configure({ persist: true, HTMLAttributes: { 'data-type': 'details' } }),
+    CollapsibleDetails,
     DetailsSummary,
-    DetailsContent,
+    CollapsibleDetailsContent,
     ChartBlock,
     Mermaid,
     Callout,
