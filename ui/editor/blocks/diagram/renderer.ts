@@ -9,11 +9,14 @@ export interface DiagramEngine {
 export type DiagramEngineLoader = () => Promise<DiagramEngine>;
 
 /**
- * Keys an init directive inside a diagram may not set. Directives may change
- * how a diagram looks, never how safe it is: the security level, the HTML
- * purifier's settings and the size limits stay as configured here.
+ * Keys an init directive (or front matter) inside a diagram may not set.
+ * Directives may change how a diagram looks, never how safe it is: the
+ * security level, the HTML purifier's settings and the size limits stay as
+ * configured here. `themeCSS` is raw CSS that the renderer applies to the page
+ * while it draws, before any purifying, so a diagram could make the page load
+ * outside addresses or restyle it; directives choose a theme instead.
  */
-export const GUARDED_KEYS = ['securityLevel', 'secure', 'startOnLoad', 'maxTextSize', 'maxEdges', 'dompurifyConfig', 'htmlLabels', 'suppressErrorRendering'];
+export const GUARDED_KEYS = ['securityLevel', 'secure', 'startOnLoad', 'maxTextSize', 'maxEdges', 'dompurifyConfig', 'htmlLabels', 'suppressErrorRendering', 'themeCSS'];
 
 /**
  * The configuration blocks render with. "strict" rather than "loose": labels

@@ -1,0 +1,197 @@
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import type { AddressInfo } from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Browser, Page } from 'playwright-core';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium } from '../support/browser';
+
+// Diagrams drawn by the real renderer in Chromium and passed through the
+// diagram SVG gate: labels written as HTML must show, and nothing in a label
+// or a directive may run.
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+interface DiagramsApi {
+  raw(code: string): Promise<{ svg: string; documentGate: string }>;
+  mount(code: string): Promise<{ id: string; error?: string }>;
+}
+
+declare global {
+  interface Window {
+    diagrams: DiagramsApi;
+    __pwned?: () => void;
+    __hits?: number;
+  }
+}
+
+let bundleDir: string;
+let server: http.Server;
+let browser: Browser;
+let page: Page;
+const pageErrors: string[] = [];
+const foreignRequests: string[] = [];
+
+const LABELLED = ['flowchart TD', '  A["Start <b>here</b>"] --> B{Is it <i>ready</i>?}', '  B -->|Yes| C[Ship it]'].join('\n');
+
+async function bundleTestPage(): Promise<string> {
+  const outDir = mkdtempSync(path.join(os.tmpdir(), 'quorvel-diagram-page-'));
+  await build({
+    configFile: false,
+    logLevel: 'warn',
+    build: {
+      outDir,
+      emptyOutDir: true,
+      chunkSizeWarningLimit: 10000,
+      lib: { entry: path.join(here, 'fixtures/diagramPage.ts'), formats: ['es'], fileName: () => 'page.js' },
+    },
+  });
+  return outDir;
+}
+
+function serve(dir: string): Promise<string> {
+  const html = '<!doctype html><html><head><meta charset="utf-8"></head><body><script type="module" src="/page.js"></script></body></html>';
+  server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname).replace(/^\/+/, '');
+    if (name.endsWith('.js') && !name.includes('..')) {
+      try {
+        const body = readFileSync(path.join(dir, name));
+        res.writeHead(200, { 'content-type': 'text/javascript' });
+        res.end(body);
+      } catch {
+        res.writeHead(404);
+        res.end();
+      }
+      return;
+    }
+    res.writeHead(200, { 'content-type': 'text/html' });
+    res.end(html);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${(server.address() as AddressInfo).port}/`)));
+}
+
+/** Every handler attribute, script address, link, image or script element inside the given element. */
+function inertnessProblems(page: Page, selector: string): Promise<string[]> {
+  return page.evaluate((sel) => {
+    const problems: string[] = [];
+    const root = document.querySelector(sel);
+    if (!root) return ['missing ' + sel];
+    for (const el of Array.from(root.querySelectorAll('*'))) {
+      if (['SCRIPT', 'IMG', 'A', 'IFRAME', 'OBJECT', 'EMBED'].includes(el.tagName.toUpperCase())) problems.push(`element ${el.tagName}`);
+      for (const attr of Array.from(el.attributes)) {
+        if (/^on/i.test(attr.name)) problems.push(`${el.tagName} ${attr.name}`);
+        if (/javascript:/i.test(attr.value)) problems.push(`${el.tagName} ${attr.name}=${attr.value}`);
+        if (/href$/i.test(attr.name)) problems.push(`${el.tagName} ${attr.name}`);
+      }
+    }
+    return problems;
+  }, selector);
+}
+
+beforeAll(async () => {
+  bundleDir = await bundleTestPage();
+  const url = await serve(bundleDir);
+  browser = await launchChromium();
+  page = await browser.newPage();
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  page.on('request', (request) => {
+    if (!request.url().startsWith(url) && !request.url().startsWith('data:')) foreignRequests.push(request.url());
+  });
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
+  await page.evaluate(() => {
+    window.__hits = 0;
+    window.__pwned = () => {
+      window.__hits = (window.__hits ?? 0) + 1;
+    };
+  });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await new Promise((resolve) => server?.close(resolve));
+  if (bundleDir) rmSync(bundleDir, { recursive: true, force: true });
+});
+
+describe('diagrams in Chromium', () => {
+  it('the renderer puts HTML labels in foreignObject, which the document gate removes', async () => {
+    const { svg, documentGate } = await page.evaluate((code) => window.diagrams.raw(code), LABELLED);
+    expect(svg).toMatch(/<foreignObject/i);
+    expect(svg).toContain('here');
+    expect(documentGate).not.toMatch(/foreignObject/i);
+    expect(documentGate).not.toContain('Ship it');
+  });
+
+  it('draws a flowchart whose HTML labels are visible, with its styles kept inside the diagram', async () => {
+    const { id, error } = await page.evaluate((code) => window.diagrams.mount(code), LABELLED);
+    expect(error).toBeUndefined();
+    const svg = page.locator(`#${id} svg`);
+    await svg.waitFor();
+    for (const text of ['Start here', 'Is it ready?', 'Ship it', 'Yes']) {
+      const label = page.locator(`#${id} foreignObject`).filter({ hasText: text }).first();
+      expect(await label.isVisible(), text).toBe(true);
+      const box = await label.boundingBox();
+      expect(box && box.width > 0 && box.height > 0, text).toBe(true);
+    }
+    expect(await page.locator(`#${id} foreignObject b`).first().textContent()).toBe('here');
+    const css = await page.locator(`#${id} svg style`).first().textContent();
+    const svgId = await svg.getAttribute('id');
+    expect(css).toContain(`#${svgId}`);
+    // Every rule is anchored at the diagram: no rule of a diagram restyles the page.
+    expect(css!.replace(/@keyframes[^{]+\{(?:[^{}]*\{[^{}]*\})*[^{}]*\}/g, '').split('}').filter((r) => r.includes('{')).every((r) => r.trim().startsWith(`#${svgId}`))).toBe(true);
+    expect(await svg.evaluate((el) => el.classList.contains('mermaid-animated'))).toBe(true);
+    expect(await inertnessProblems(page, `#${id}`)).toEqual([]);
+  });
+
+  it.each([
+    ['an image with an error handler in a label', 'flowchart TD\n  A["<img src=x onerror=window.__pwned()>"] --> B[Next]'],
+    ['a script link in a label', 'flowchart TD\n  A["<a href=\'javascript:window.__pwned()\'>open</a>"] --> B[Next]'],
+    ['click callbacks and script links', 'flowchart TD\n  A[One] --> B[Two]\n  click A call __pwned()\n  click B href "javascript:window.__pwned()"'],
+    ['a directive asking for the loose security level', '%%{init: {"securityLevel": "loose", "secure": []}}%%\nflowchart TD\n  A["<span onmouseover=window.__pwned()>hover</span>"] --> B\n  click A __pwned'],
+    ['a style sheet reaching out of the diagram', '%%{init: {"themeCSS": "body { display: none } .node { fill: url(https://evil.example/x.svg) }"}}%%\nflowchart TD\n  A --> B\n  style A fill:#fff,stroke:#333\n  classDef x color:red\n  class A x'],
+  ])('keeps %s inert', async (_name, code) => {
+    const { id, error } = await page.evaluate((c) => window.diagrams.mount(c), code);
+    expect(error).toBeUndefined();
+    const nodes = page.locator(`#${id} .node`);
+    expect(await nodes.count()).toBeGreaterThan(0);
+    for (let i = 0; i < (await nodes.count()); i++) {
+      await nodes.nth(i).hover({ force: true, timeout: 5000 });
+      await nodes.nth(i).click({ force: true, timeout: 5000 });
+    }
+    expect(await inertnessProblems(page, `#${id}`)).toEqual([]);
+    expect(await page.evaluate(() => window.__hits)).toBe(0);
+    expect(await page.evaluate(() => getComputedStyle(document.body).display)).not.toBe('none');
+  });
+
+  it('refuses a style sheet from a directive, which the renderer would apply in the page while drawing', async () => {
+    const code = '%%{init: {"themeCSS": "body { display: none } .node rect { fill: url(https://evil.example/x.svg) }"}}%%\nflowchart TD\n  A --> B';
+    const before = foreignRequests.length;
+    const { svg } = await page.evaluate((c) => window.diagrams.raw(c), code);
+    expect(svg).toContain('<g');
+    expect(svg).not.toContain('evil.example');
+    expect(svg).not.toMatch(/body\s*\{\s*display:\s*none/);
+    const { id, error } = await page.evaluate((c) => window.diagrams.mount(c), code);
+    expect(error).toBeUndefined();
+    await page.locator(`#${id} svg`).waitFor();
+    expect(foreignRequests.slice(before)).toEqual([]);
+  });
+
+  it('draws two diagrams requested at once one after the other; the failed one leaves nothing behind', async () => {
+    const results = await page.evaluate(() =>
+      Promise.all([window.diagrams.mount('flowchart LR\n  P --> Q'), window.diagrams.mount('flowchart LR\n  P --> ((('), window.diagrams.mount('sequenceDiagram\n  A->>B: hi')]),
+    );
+    expect(results[0].error).toBeUndefined();
+    expect(results[1].error).toBeTruthy();
+    expect(results[2].error).toBeUndefined();
+    const strays = await page.evaluate(() => Array.from(document.body.children).filter((el) => /^d?mermaid-|^d?raw-/.test(el.id)).map((el) => el.id));
+    expect(strays).toEqual([]);
+  });
+
+  it('loaded nothing from outside and raised no page error', () => {
+    expect(foreignRequests).toEqual([]);
+    expect(pageErrors).toEqual([]);
+  });
+});
