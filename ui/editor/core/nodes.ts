@@ -4,6 +4,7 @@ import { GIST_ID, VIMEO_ID, YOUTUBE_ID, isSafeEmbedUrl } from './safeUrl';
 import { diagramNodeView as mermaidNodeView } from '../blocks/diagram/diagramView';
 import { mathNodeView } from './mathView';
 import { blockMathInputRule, inlineMathInputRule } from '../blocks/math/mathInputRules';
+import { tocNodeView } from '../blocks/toc/tocView';
 import { DEFAULT_CHART, isChartType } from '../blocks/chart/config';
 import { chartNodeView } from '../blocks/chart/chartView';
 
@@ -245,6 +246,9 @@ export const Toc = Node.create({
   },
   renderHTML() {
     return ['div', { 'data-toc': '', class: 'toc-placeholder' }];
+  },
+  addNodeView() {
+    return tocNodeView;
   },
   addCommands() {
     return {
