@@ -5,6 +5,7 @@ import { diagramNodeView as mermaidNodeView } from '../blocks/diagram/diagramVie
 import { mathNodeView } from './mathView';
 import { blockMathInputRule, inlineMathInputRule } from '../blocks/math/mathInputRules';
 import { tocNodeView } from '../blocks/toc/tocView';
+import { iconAttributes, iconNodeView } from '../blocks/icons/icons';
 import { DEFAULT_CHART, isChartType } from '../blocks/chart/config';
 import { chartNodeView } from '../blocks/chart/chartView';
 
@@ -400,8 +401,6 @@ export const Gist = Node.create({
   },
 });
 
-const ICON_STYLE_CLASS: Record<string, string> = { solid: 'fas', regular: 'far', brands: 'fab' };
-
 export const FontAwesomeIcon = Node.create({
   name: 'fontawesomeIcon',
   group: 'inline',
@@ -417,9 +416,10 @@ export const FontAwesomeIcon = Node.create({
     return [{ tag: 'i[data-fa-icon]', priority: 60 }];
   },
   renderHTML({ node }) {
-    const icon = String(node.attrs.icon ?? '').replace(/[^\w-]/g, '');
-    const style = node.attrs.style in ICON_STYLE_CLASS ? node.attrs.style : 'solid';
-    return ['i', { class: `${ICON_STYLE_CLASS[style]} fa-${icon}`, 'data-fa-icon': node.attrs.icon ?? '', 'data-fa-style': style, 'aria-hidden': 'true' }];
+    return ['i', iconAttributes(node.attrs)];
+  },
+  addNodeView() {
+    return iconNodeView;
   },
   addCommands() {
     return {
