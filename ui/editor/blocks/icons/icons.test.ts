@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import type { Editor } from '@tiptap/core';
+import type { Editor, JSONContent } from '@tiptap/core';
 import { createDocumentEditor } from '../../core/createEditor';
 import { iconAttributes, loadIconFont } from './icons';
 
@@ -42,7 +42,8 @@ describe('icons', () => {
     const html = editor.getHTML();
     expect(html).toContain('<i class="fab fa-github" data-fa-icon="github" data-fa-style="brands" aria-hidden="true"></i>');
     editor.commands.setContent(html);
-    const icons = editor.getJSON().content![0].content!.filter((n) => n.type === 'fontawesomeIcon').map((n) => n.attrs);
+    const paragraph = editor.getJSON().content![0] as JSONContent;
+    const icons = (paragraph.content ?? []).filter((n) => n.type === 'fontawesomeIcon').map((n) => n.attrs);
     expect(icons).toEqual([{ icon: 'github', style: 'brands' }, { icon: 'heart', style: 'solid' }]);
   });
 
