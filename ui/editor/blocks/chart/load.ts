@@ -1,10 +1,10 @@
-type ChartRenderer = typeof import('./renderer');
+type ChartRenderer = typeof import('./chartRenderer');
 
 let rendererLoad: Promise<ChartRenderer> | null = null;
 
 /** Loads the chart renderer once; a failed load is forgotten so the next block can try again. */
 export function loadChartRenderer(): Promise<ChartRenderer> {
-  rendererLoad ??= import('./renderer').catch((error: unknown) => {
+  rendererLoad ??= import('./chartRenderer').catch((error: unknown) => {
     rendererLoad = null;
     throw error;
   });

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { setPlatformAPI, type ECharts } from 'echarts/core';
 import { CHART_TYPES, defaultChart, type ChartConfig, type ChartType } from './config';
 import { CHART_COLORS, CHART_FONT, buildChartOption, radarMax } from './option';
-import { init } from './renderer';
+import { init } from './chartRenderer';
 
 // Node has no canvas to measure text with; a fixed advance keeps layout deterministic.
 setPlatformAPI({ measureText: (text = '') => ({ width: text.length * 7 }) });
