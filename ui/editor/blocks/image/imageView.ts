@@ -99,6 +99,10 @@ export function imageNodeView(ydoc: Y.Doc, imageAttributes: Record<string, unkno
     });
 
     dom.append(img, toolbar, ...handles);
+    // The block itself is draggable; a drag that begins on a handle is a resize, not a move.
+    dom.addEventListener('dragstart', (event) => {
+      if (dom.classList.contains('is-resizing')) event.preventDefault();
+    });
     let media: HTMLElement = img;
 
     const draw = () => {
@@ -186,7 +190,9 @@ export function imageNodeView(ydoc: Y.Doc, imageAttributes: Record<string, unkno
         toolbar.hidden = true;
       },
       // The toolbar and the handles handle their own pointer events; the image itself stays selectable and draggable.
-      stopEvent: (event) => event.target instanceof Node && (toolbar.contains(event.target) || handles.some((h) => h.contains(event.target as Node))),
+      stopEvent: (event) =>
+        (event.type === 'dragstart' && dom.classList.contains('is-resizing')) ||
+        (event.target instanceof Node && (toolbar.contains(event.target) || handles.some((h) => h.contains(event.target as Node)))),
       ignoreMutation: () => true,
       destroy: () => assets.unobserve(onAssets),
     };

@@ -1,0 +1,54 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import type { Editor } from '@tiptap/core';
+import { TextSelection } from '@tiptap/pm/state';
+import { columnResizingPluginKey } from '@tiptap/pm/tables';
+import { createDocumentEditor } from '../../core/createEditor';
+
+const editors: Editor[] = [];
+afterEach(() => {
+  while (editors.length) editors.pop()!.destroy();
+});
+
+function tableEditor(editable = true): Editor {
+  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div'), editable });
+  editors.push(editor);
+  editor.commands.setContent('<table><tbody><tr><td><p>A1</p></td><td><p>B1</p></td></tr><tr><td><p>A2</p></td><td><p>B2</p></td></tr></tbody></table>');
+  return editor;
+}
+
+const cellText = (editor: Editor) => editor.state.selection.$head.node(editor.state.selection.$head.depth - 1).textContent;
+
+function press(editor: Editor, key: string, shiftKey = false) {
+  editor.view.dom.dispatchEvent(new KeyboardEvent('keydown', { key, shiftKey, bubbles: true, cancelable: true }));
+}
+
+describe('tables in the editor', () => {
+  it('move between cells with Tab and Shift+Tab', () => {
+    const editor = tableEditor();
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.near(editor.state.doc.resolve(3))));
+    expect(cellText(editor)).toBe('A1');
+    press(editor, 'Tab');
+    expect(cellText(editor)).toBe('B1');
+    press(editor, 'Tab');
+    expect(cellText(editor)).toBe('A2');
+    press(editor, 'Tab', true);
+    expect(cellText(editor)).toBe('B1');
+  });
+
+  it('have draggable column borders while editable', () => {
+    expect(columnResizingPluginKey.getState(tableEditor().state)).toBeDefined();
+    expect(columnResizingPluginKey.getState(tableEditor(false).state)).toBeUndefined();
+  });
+
+  it('keep cell alignment and background through HTML', () => {
+    const editor = tableEditor();
+    editor.commands.setContent('<table><tbody><tr><td data-align="center" data-background="rgba(34,197,94,0.15)"><p>x</p></td><td style="text-align: right; background-color: red"><p>y</p></td></tr></tbody></table>');
+    const out = document.createElement('div');
+    out.innerHTML = editor.getHTML();
+    const [x, y] = Array.from(out.querySelectorAll('td'));
+    expect([x.dataset.align, x.dataset.background, x.style.textAlign, x.style.backgroundColor]).toEqual(['center', 'rgba(34,197,94,0.15)', 'center', 'rgba(34, 197, 94, 0.15)']);
+    expect([y.dataset.align, y.dataset.background, y.style.textAlign, y.style.backgroundColor]).toEqual(['right', 'red', 'right', 'red']);
+  });
+});
