@@ -17,7 +17,7 @@ import { Typography } from '@tiptap/extension-typography';
 import { Mention } from '@tiptap/extension-mention';
 import { TableBlock, TableCellBlock, TableHeaderBlock, TableRowBlock } from '../blocks/table/tableNodes';
 import { ImageBlock } from '../blocks/image/imageNode';
-import { TaskItem, TaskList } from '@tiptap/extension-list';
+import { TaskItemBlock, TaskListBlock } from '../blocks/tasks/tasks';
 import { Dropcursor, Gapcursor, Placeholder, TrailingNode } from '@tiptap/extensions';
 import { CollapsibleDetails, CollapsibleDetailsContent, DetailsSummary } from '../blocks/details/details';
 import { HighlightedCodeBlock } from '../blocks/code/codeBlock';
@@ -145,8 +145,8 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     TableRowBlock,
     TableCellBlock,
     TableHeaderBlock,
-    TaskList.configure({ HTMLAttributes: { class: 'task-list' } }),
-    TaskItem.configure({ nested: true, HTMLAttributes: { class: 'task-item' } }),
+    TaskListBlock.configure({ HTMLAttributes: { class: 'task-list' } }),
+    TaskItemBlock.configure({ nested: true, HTMLAttributes: { class: 'task-item' } }),
     Placeholder.configure({ placeholder: PLACEHOLDER_TEXT, showOnlyWhenEditable: true, showOnlyCurrent: true }),
     Comment,
     BlockMath,
