@@ -260,6 +260,33 @@ describe('a config that cannot be read', () => {
   });
 });
 
+describe('the drawing follows the stored chart', () => {
+  const text = async (editor: Editor) => (await drawn(editor)).textContent ?? '';
+
+  it('redraws across kinds, rows and datasets without stale axes, labels or legends', async () => {
+    const editor = withChart({ config: json(defaultChart()) });
+    const root = block(editor);
+    expect(await text(editor)).toContain('250'); // a value-axis tick of the bar chart
+    expect(root.querySelector('.chart-canvas')!.getAttribute('aria-label')).toBe('Chart Title (bar chart)');
+
+    buttonByText(root, '✏️ Edit Data').click();
+    root.querySelectorAll<HTMLButtonElement>('.chart-row-remove')[4].click();
+    await vi.waitFor(async () => expect(await text(editor)).not.toContain('May'), { timeout: 15000, interval: 20 });
+    expect(await text(editor)).toContain('Apr');
+
+    buttonByText(root, '+ Add Dataset').click();
+    await vi.waitFor(async () => expect(await text(editor)).toContain('Series 2'), { timeout: 15000, interval: 20 });
+    buttonByText(root.querySelectorAll<HTMLElement>('.chart-dataset-row')[1], 'Remove').click();
+    // One dataset again: no legend, so neither name is drawn.
+    await vi.waitFor(async () => expect(await text(editor)).not.toContain('Series'), { timeout: 15000, interval: 20 });
+
+    buttonByText(root, '🥧 Pie').click();
+    await vi.waitFor(async () => expect(await text(editor)).toContain('%'), { timeout: 15000, interval: 20 });
+    expect(await text(editor)).not.toContain('250');
+    expect(root.querySelector('.chart-canvas')!.getAttribute('aria-label')).toBe('Chart Title (pie chart)');
+  });
+});
+
 describe('chart size', () => {
   function drag(editor: Editor, dx: number, dy: number) {
     const handle = block(editor).querySelector<HTMLElement>('.chart-resize-handle')!;

@@ -94,6 +94,7 @@ export class ChartBlockView implements NodeView {
   private readonly canvas: HTMLElement;
   private readonly handle: HTMLElement;
   private shape = '';
+  private painted = '';
 
   constructor(
     node: PMNode,
@@ -144,6 +145,7 @@ export class ChartBlockView implements NodeView {
 
     this.frame = element('div', 'chart-frame');
     this.canvas = element('div', 'chart-canvas');
+    this.canvas.setAttribute('role', 'img');
     this.handle = element('div', 'chart-resize-handle');
     this.handle.title = 'Drag to resize';
     this.handle.setAttribute('aria-label', 'Drag to resize');
@@ -330,7 +332,7 @@ export class ChartBlockView implements NodeView {
 
   private draw(): void {
     if (this.chart) {
-      this.chart.setOption(buildChartOption(this.config), { notMerge: true });
+      this.paint(this.chart);
       return;
     }
     if (this.loading) return;
@@ -343,7 +345,7 @@ export class ChartBlockView implements NodeView {
         this.canvas.classList.remove('chart-load-error');
         this.canvas.textContent = '';
         this.chart = init(this.canvas, null, { renderer: 'svg', width: width ?? undefined, height });
-        this.chart.setOption(buildChartOption(this.config), { notMerge: true });
+        this.paint(this.chart);
         // A chart without a width follows the page; the observer exists only in real browsers.
         if (typeof ResizeObserver !== 'undefined') {
           this.observer = new ResizeObserver(() => {
@@ -360,6 +362,20 @@ export class ChartBlockView implements NodeView {
         this.canvas.textContent = 'The chart could not be drawn. Reload the page to try again.';
       },
     );
+  }
+
+  /**
+   * Gives the renderer the current option. A new kind of chart, or a legend coming or going, starts from a clean
+   * slate; an edit of the data merges, so the drawing moves from the old values to the new ones instead of
+   * replaying its entry animation at every keystroke.
+   */
+  private paint(chart: ECharts): void {
+    const option = buildChartOption(this.config);
+    const layout = `${this.config.chartType}:${'legend' in option}`;
+    if (layout !== this.painted) chart.setOption(option, { notMerge: true });
+    else chart.setOption(option, { replaceMerge: ['series'] });
+    this.painted = layout;
+    this.canvas.setAttribute('aria-label', this.config.title ? `${this.config.title} (${this.config.chartType} chart)` : `${this.config.chartType} chart`);
   }
 
   private startResize(event: MouseEvent): void {
