@@ -1,0 +1,12 @@
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vitest/config';
+
+// The chart benchmark: run on demand, never part of ./test.
+export default defineConfig({
+  root: fileURLToPath(new URL('../../../..', import.meta.url)),
+  test: {
+    include: ['editor/blocks/chart/bench/**/*.bench-run.ts'],
+    environment: 'node',
+    testTimeout: 600000,
+  },
+});
