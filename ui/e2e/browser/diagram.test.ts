@@ -18,6 +18,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 interface DiagramsApi {
   raw(code: string): Promise<{ svg: string; documentGate: string }>;
   mount(code: string): Promise<{ id: string; error?: string }>;
+  templates(theme: string, layout: string, dialogConfig: boolean): Promise<{ id: string; error: string; labels: number }[]>;
 }
 
 declare global {
@@ -188,6 +189,19 @@ describe('diagrams in Chromium', () => {
     expect(results[2].error).toBeUndefined();
     const strays = await page.evaluate(() => Array.from(document.body.children).filter((el) => /^d?mermaid-|^d?raw-/.test(el.id)).map((el) => el.id));
     expect(strays).toEqual([]);
+  });
+
+  it.each([
+    ['default', 'dagre', false],
+    ['dark', 'dagre', true],
+    ['forest', 'elk', true],
+  ])('draws every template of the diagram dialog (theme %s, layout %s)', async (theme, layout, dialogConfig) => {
+    const results = await page.evaluate(([t, l, d]) => window.diagrams.templates(t as string, l as string, d as boolean), [theme, layout, dialogConfig] as const);
+    expect(results).toHaveLength(13);
+    for (const result of results) {
+      expect(result.error, result.id).toBe('');
+      expect(result.labels, result.id).toBeGreaterThan(3);
+    }
   });
 
   it('loaded nothing from outside and raised no page error', () => {

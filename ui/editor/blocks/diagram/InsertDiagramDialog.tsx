@@ -1,13 +1,12 @@
 import { useEffect, useRef, useState } from 'react';
 import * as Dialog from '@radix-ui/react-dialog';
-import { cleanDiagramCode } from './cleanDiagramCode';
 import {
   DEFAULT_LAYOUT,
   DEFAULT_THEME,
   DIAGRAM_LAYOUTS,
   DIAGRAM_THEMES,
+  finalDiagramCode,
   fitPreviewSvg,
-  initDirective,
   readFrontMatter,
   type DiagramLayout,
   type DiagramTheme,
@@ -16,6 +15,8 @@ import { configureDiagramRenderer, INSERT_DIALOG_CONFIG } from './renderer';
 import { errorMessage, renderDiagram } from './renderQueue';
 import { DIAGRAM_TEMPLATES } from './templates';
 import './diagram.css';
+
+export { finalDiagramCode } from './dialogOptions';
 
 /** Quiet time after the last change before the preview draws. */
 export const PREVIEW_DELAY_MS = 300;
@@ -27,11 +28,6 @@ export interface InsertDiagramDialogProps {
   onOpenChange(open: boolean): void;
   /** Receives the code to insert: cleaned, with the theme and layout as an init directive when they are not the defaults. */
   onInsert(code: string): void;
-}
-
-/** finalDiagramCode is what the dialog previews and inserts for the given choices. */
-export function finalDiagramCode(code: string, theme: DiagramTheme, layout: DiagramLayout): string {
-  return initDirective(theme, layout) + cleanDiagramCode(code);
 }
 
 /** The "Insert Diagram" dialog: templates, code, live preview, theme and layout. */

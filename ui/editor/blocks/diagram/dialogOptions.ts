@@ -1,3 +1,5 @@
+import { cleanDiagramCode } from './cleanDiagramCode';
+
 export const DIAGRAM_THEMES = [
   { value: 'default', label: 'Default' },
   { value: 'dark', label: 'Dark' },
@@ -63,6 +65,11 @@ export function initDirective(theme: DiagramTheme, layout: DiagramLayout): strin
   if (layout !== DEFAULT_LAYOUT) settings.flowchart = { layout };
   if (!settings.theme && !settings.flowchart) return '';
   return `%%{init: ${JSON.stringify(settings)}}%%\n`;
+}
+
+/** finalDiagramCode is what the diagram dialog previews and inserts for the given choices. */
+export function finalDiagramCode(code: string, theme: DiagramTheme, layout: DiagramLayout): string {
+  return initDirective(theme, layout) + cleanDiagramCode(code);
 }
 
 /**

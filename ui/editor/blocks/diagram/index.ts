@@ -14,7 +14,7 @@ export { renderDiagram, removeRenderLeftovers, newRenderId, isModuleLoadFailure 
 export { animateDiagram, attachNodeTooltip } from './animate';
 export { DiagramBlockView, diagramNodeView, clampDiagramWidth, DIAGRAM_MIN_WIDTH, DIAGRAM_MAX_WIDTH } from './diagramView';
 export { EditDiagramDialog } from './EditDiagramDialog';
-export { InsertDiagramDialog, finalDiagramCode } from './InsertDiagramDialog';
+export { InsertDiagramDialog } from './InsertDiagramDialog';
 export { insertDiagram, DEFAULT_INSERTED_DIAGRAM } from './insertDiagram';
 export { DIAGRAM_TEMPLATES, type DiagramTemplate } from './templates';
-export { readFrontMatter, initDirective, fitPreviewSvg, DIAGRAM_THEMES, DIAGRAM_LAYOUTS } from './dialogOptions';
+export { readFrontMatter, initDirective, fitPreviewSvg, finalDiagramCode, DIAGRAM_THEMES, DIAGRAM_LAYOUTS } from './dialogOptions';
