@@ -6,6 +6,10 @@ import { mathNodeView } from './mathView';
 import { blockMathInputRule, inlineMathInputRule } from '../blocks/math/mathInputRules';
 import { tocNodeView } from '../blocks/toc/tocView';
 import { iconAttributes, iconNodeView } from '../blocks/icons/icons';
+// Blocks drawn from their HTML form alone bring their style sheets with the schema.
+import '../blocks/callout/callout.css';
+import '../blocks/footnotes/footnotes.css';
+import '../blocks/embeds/embeds.css';
 import { DEFAULT_CHART, isChartType } from '../blocks/chart/config';
 import { chartNodeView } from '../blocks/chart/chartView';
 
@@ -227,7 +231,8 @@ export const FootnotesSection = Node.create({
   content: 'footnoteDefinition+',
   defining: true,
   parseHTML() {
-    return [{ tag: 'div.footnotes-section' }];
+    // The separator is part of the section's drawing; read as content it became a rule inside a phantom definition.
+    return [{ tag: 'div.footnotes-section' }, { tag: 'hr.footnotes-separator', ignore: true, priority: 60 }];
   },
   renderHTML() {
     return ['div', { class: 'footnotes-section' }, ['hr', { class: 'footnotes-separator' }], ['div', 0]];
