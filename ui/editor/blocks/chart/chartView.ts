@@ -190,11 +190,6 @@ export class ChartBlockView implements NodeView {
     this.chart = null;
   }
 
-  /** The chart's renderer instance once loaded (null before, and after destroy). */
-  get renderer(): ECharts | null {
-    return this.chart;
-  }
-
   private setEditing(editing: boolean): void {
     this.editing = editing;
     this.panel.hidden = !editing;
@@ -253,6 +248,7 @@ export class ChartBlockView implements NodeView {
         name.type = 'text';
         name.placeholder = 'Dataset name';
         name.setAttribute('data-dataset', String(i));
+        name.setAttribute('aria-label', `Dataset ${i + 1} name`);
         name.addEventListener('input', () => this.change(setDatasetName(this.config, i, name.value)));
         name.addEventListener('blur', () => this.syncInputs());
         row.append(element('label', 'chart-dataset-label', `Dataset ${i + 1}:`), name);
@@ -285,6 +281,7 @@ export class ChartBlockView implements NodeView {
         value.type = 'number';
         value.setAttribute('data-row', String(row));
         value.setAttribute('data-dataset', String(d));
+        value.setAttribute('aria-label', `Row ${row + 1}, dataset ${d + 1}`);
         value.addEventListener('input', () => this.change(setValue(this.config, row, d, value.value)));
         value.addEventListener('blur', () => this.syncInputs());
         const cell = element('td');
