@@ -44,6 +44,8 @@ export interface DesktopSession {
   title(): Promise<string>;
   url(): Promise<string>;
   navigate(url: string): Promise<void>;
+  /** Any other command of the session, e.g. command('POST', '/actions', {...}) for real key input. */
+  command<T>(method: string, path: string, body?: unknown): Promise<T>;
   output(): string;
   quit(): Promise<void>;
 }
@@ -179,6 +181,7 @@ export async function startDesktopSession(options: DesktopSessionOptions = {}): 
     navigate: async (url: string) => {
       await call(base, 'POST', `${session}/url`, { url }, callTimeoutMs);
     },
+    command: <T>(method: string, path: string, body?: unknown) => call<T>(base, method, `${session}${path}`, body, callTimeoutMs),
     output: () => output,
     quit: async () => {
       if (ended) return;
