@@ -68,7 +68,9 @@ export function TableContextMenu({ editor }: { editor: Editor | null }) {
       if (!menuRef.current?.contains(event.target as Node)) setPosition(null);
     };
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setPosition(null);
+      if (event.key !== 'Escape') return;
+      setPosition(null);
+      if (!editor?.isDestroyed) editor?.view.focus();
     };
     const onBlur = () => setPosition(null);
     document.addEventListener('mousedown', onPointerDown, true);
@@ -81,7 +83,7 @@ export function TableContextMenu({ editor }: { editor: Editor | null }) {
       window.removeEventListener('blur', onBlur);
       window.removeEventListener('resize', onBlur);
     };
-  }, [position]);
+  }, [position, editor]);
 
   if (!editor || !position) return null;
   return createPortal(

@@ -219,6 +219,31 @@ describe('table menu', () => {
     expect(editor.getHTML()).not.toContain('<table');
   });
 
+  it('can be walked with the arrow keys', () => {
+    const editor = tableEditor();
+    putCursorIn(editor, 'A1');
+    const onClose = openMenu(editor);
+    const menu = screen.getByRole('menu', { name: 'Table' });
+    expect(document.activeElement).toBe(menu);
+    const focused = () => (document.activeElement as HTMLElement).querySelector('.table-menu-label')?.textContent;
+    fireEvent.keyDown(menu, { key: 'ArrowDown' });
+    expect(focused()).toBe('Row');
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowUp' });
+    expect(focused()).toBe('Delete Table');
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowRight' });
+    expect(focused()).toBe('Add Row Above');
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    expect(focused()).toBe('Add Row Below');
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowLeft' });
+    expect(focused()).toBe('Row');
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowRight' });
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    (document.activeElement as HTMLButtonElement).click();
+    expect(grid(editor)).toEqual([['H1', 'H2', 'H3'], ['A1', 'B1', 'C1'], ['', '', '']]);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
   it('does nothing in a read-only editor', () => {
     const editor = tableEditor();
     putCursorIn(editor, 'A1');

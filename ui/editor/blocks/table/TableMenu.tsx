@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { flushSync } from 'react-dom';
 import type { Editor } from '@tiptap/core';
 import {
   SUBMENU_CLOSE_DELAY_MS,
@@ -20,10 +21,47 @@ export interface TableMenuProps {
   onClose(): void;
 }
 
+/** The enabled items of one menu level, in display order. */
+function itemsOf(menu: Element): HTMLButtonElement[] {
+  return Array.from(menu.querySelectorAll<HTMLButtonElement>(':scope > button[role="menuitem"], :scope > .table-menu-group > button[role="menuitem"]')).filter((b) => !b.disabled);
+}
+
+/** Arrow keys walk the menu: up and down within a level, right into a submenu, left back to its parent item. */
+function onMenuKeyDown(event: KeyboardEvent<HTMLDivElement>) {
+  const active = document.activeElement;
+  const level = active?.closest('[role="menu"]') ?? event.currentTarget;
+  const items = itemsOf(level);
+  const index = active instanceof HTMLButtonElement ? items.indexOf(active) : -1;
+  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    event.preventDefault();
+    const step = event.key === 'ArrowDown' ? 1 : -1;
+    items[(index + step + items.length) % items.length]?.focus();
+  } else if (event.key === 'ArrowRight' && active instanceof HTMLButtonElement && active.getAttribute('aria-haspopup') === 'menu') {
+    event.preventDefault();
+    flushSync(() => active.click());
+    const submenu = active.parentElement?.querySelector(':scope > [role="menu"]');
+    if (submenu) itemsOf(submenu)[0]?.focus();
+  } else if (event.key === 'ArrowLeft' && level !== event.currentTarget) {
+    event.preventDefault();
+    level.parentElement?.querySelector<HTMLButtonElement>(':scope > button[role="menuitem"]')?.focus();
+  }
+}
+
 /** Row, column, cell and table commands for the selected cells; submenus open on hover. */
 export function TableMenu({ editor, x, y, onClose }: TableMenuProps) {
+  const menu = useRef<HTMLDivElement>(null);
+  // Focus comes to the menu so the keyboard can reach it; the editor keeps its selection meanwhile.
+  useEffect(() => menu.current?.focus(), []);
   return (
-    <div role="menu" aria-label="Table" className="menu-content table-menu" style={{ position: 'fixed', left: x, top: y, width: SUBMENU_WIDTH }}>
+    <div
+      ref={menu}
+      role="menu"
+      aria-label="Table"
+      tabIndex={-1}
+      className="menu-content table-menu"
+      style={{ position: 'fixed', left: x, top: y, width: SUBMENU_WIDTH }}
+      onKeyDown={onMenuKeyDown}
+    >
       <MenuItems entries={TABLE_MENU} editor={editor} onDone={onClose} />
     </div>
   );
