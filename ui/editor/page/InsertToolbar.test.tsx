@@ -4,6 +4,8 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import * as Y from 'yjs';
 import type { Editor, JSONContent } from '@tiptap/core';
 import { createDocumentEditor } from '../core/createEditor';
+import { setDiagramEngineLoader } from '../blocks/diagram/renderer';
+import { createTestEngine } from '../blocks/diagram/testEngine';
 import { InsertToolbar } from './InsertToolbar';
 import { SAMPLE_FORMULA, insertChartOfType, insertFormula, insertTableOfContents } from './insertActions';
 
@@ -15,6 +17,7 @@ function makeEditor(editable = true): Editor {
   return editor;
 }
 afterEach(() => {
+  setDiagramEngineLoader(null);
   cleanup();
   while (editors.length) editors.pop()!.destroy();
 });
@@ -26,7 +29,7 @@ describe('insert toolbar', () => {
   it('names every insert action it offers', () => {
     render(<InsertToolbar editor={makeEditor()} editable />);
     const names = screen.getAllByRole('button').map((b) => b.getAttribute('aria-label'));
-    expect(names).toEqual(expect.arrayContaining(['Insert formula', 'Insert table', 'Insert chart', 'Insert table of contents']));
+    expect(names).toEqual(['Insert diagram', 'Insert formula', 'Insert table', 'Insert chart', 'Insert table of contents']);
     expect(screen.getByRole('toolbar', { name: 'Insert blocks' })).toBeTruthy();
   });
 
@@ -53,6 +56,24 @@ describe('insert toolbar', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Insert Formula' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(ofType(editor, 'blockMath').map((n) => n.attrs!.latex)).toEqual(['a^2 + b^2 = c^2']);
+  });
+
+  it('inserts the diagram chosen in the diagram dialog, between two paragraphs', async () => {
+    // The real renderer needs a layout engine jsdom lacks; its stand-in never finishes a preview.
+    const test = createTestEngine();
+    setDiagramEngineLoader(async () => test.engine);
+    const editor = makeEditor();
+    render(<InsertToolbar editor={editor} editable />);
+    fireEvent.click(screen.getByRole('button', { name: 'Insert diagram' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Insert Diagram' });
+    const code = (dialog.querySelector('textarea') as HTMLTextAreaElement).value;
+    expect(code).toMatch(/^flowchart TD/);
+    fireEvent.click(screen.getByRole('button', { name: 'Insert Diagram' }));
+    await waitFor(() => expect(ofType(editor, 'mermaid')).toHaveLength(1));
+    expect(ofType(editor, 'mermaid')[0].attrs!.code).toBe(code.trim());
+    const types = blocks(editor).map((n) => n.type);
+    const at = types.indexOf('mermaid');
+    expect([types[at - 1], types[at + 1]]).toEqual(['paragraph', 'paragraph']);
   });
 
   it('opens the table dialog and inserts the chosen table', async () => {

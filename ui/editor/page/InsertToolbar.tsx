@@ -1,12 +1,14 @@
 import { Suspense, lazy, useState, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
-import { ChartColumn, ListTree, Sigma, Table } from 'lucide-react';
+import { ChartColumn, ListTree, Sigma, Table, Workflow } from 'lucide-react';
+import { insertDiagram } from '../blocks/diagram/insertDiagram';
 import { canInsert, insertChartOfType, insertFormula, insertTableOfContents } from './insertActions';
 import './InsertToolbar.css';
 
 // Dialogs are loaded the first time they are opened, so the page's own chunk
 // carries only the buttons.
 const FormulaDialog = lazy(() => import('./FormulaDialog'));
+const InsertDiagramDialog = lazy(() => import('../blocks/diagram/InsertDiagramDialog').then((m) => ({ default: m.InsertDiagramDialog })));
 const InsertTableDialog = lazy(() => import('../blocks/table/InsertTableDialog').then((m) => ({ default: m.InsertTableDialog })));
 
 export interface InsertToolbarProps {
@@ -15,7 +17,7 @@ export interface InsertToolbarProps {
   editable: boolean;
 }
 
-type DialogName = 'formula' | 'table';
+type DialogName = 'diagram' | 'formula' | 'table';
 
 function ToolButton({ label, onClick, children }: { label: string; onClick(): void; children: ReactNode }) {
   return (
@@ -43,6 +45,9 @@ export function InsertToolbar({ editor, editable }: InsertToolbarProps) {
   return (
     <>
       <div className="insert-toolbar" role="toolbar" aria-label="Insert blocks">
+        <ToolButton label="Insert diagram" onClick={() => show('diagram')}>
+          <Workflow aria-hidden />
+        </ToolButton>
         <ToolButton label="Insert formula" onClick={() => show('formula')}>
           <Sigma aria-hidden />
         </ToolButton>
@@ -57,6 +62,7 @@ export function InsertToolbar({ editor, editable }: InsertToolbarProps) {
         </ToolButton>
       </div>
       <Suspense fallback={null}>
+        {used.has('diagram') && <InsertDiagramDialog open={open === 'diagram'} onOpenChange={onOpenChange('diagram')} onInsert={(code) => insertDiagram(editor, code)} />}
         {used.has('formula') && <FormulaDialog open={open === 'formula'} onOpenChange={onOpenChange('formula')} onInsert={(latex) => insertFormula(editor, latex)} />}
         {used.has('table') && <InsertTableDialog open={open === 'table'} onOpenChange={onOpenChange('table')} editor={editor} />}
       </Suspense>
