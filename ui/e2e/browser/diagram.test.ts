@@ -19,6 +19,8 @@ interface DiagramsApi {
   raw(code: string): Promise<{ svg: string; documentGate: string }>;
   mount(code: string): Promise<{ id: string; error?: string }>;
   templates(theme: string, layout: string, dialogConfig: boolean): Promise<{ id: string; error: string; labels: number }[]>;
+  showInsertDialog(): void;
+  inserted: string[];
 }
 
 declare global {
@@ -43,6 +45,9 @@ async function bundleTestPage(): Promise<string> {
   await build({
     configFile: false,
     logLevel: 'warn',
+    // The suite runs with NODE_ENV "test"; the page is built like the application, in production mode.
+    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
+    oxc: { jsx: { runtime: 'automatic', development: false } },
     build: {
       outDir,
       emptyOutDir: true,
@@ -202,6 +207,35 @@ describe('diagrams in Chromium', () => {
       expect(result.error, result.id).toBe('');
       expect(result.labels, result.id).toBeGreaterThan(3);
     }
+  });
+
+  it('the insert dialog previews the first template fitted to its pane and inserts the chosen theme with the code', async () => {
+    await page.evaluate(() => window.diagrams.showInsertDialog());
+    await page.getByRole('button', { name: 'Open insert dialog' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Insert Diagram' });
+    await dialog.waitFor();
+    const drawing = dialog.locator('.diagram-preview-drawing svg');
+    await drawing.waitFor();
+    expect(await drawing.getAttribute('viewBox')).toMatch(/^[\d.-]+ [\d.-]+ [\d.]+ [\d.]+$/);
+    expect(await drawing.getAttribute('width')).toBeNull();
+    expect(await dialog.locator('.diagram-preview-drawing foreignObject').filter({ hasText: 'Is it working?' }).first().isVisible()).toBe(true);
+
+    await dialog.getByRole('button', { name: /Sequence Diagram/ }).click();
+    await dialog.getByLabel('Theme').selectOption('dark');
+    await dialog.locator('.diagram-preview-drawing svg', { hasText: 'Database' }).waitFor();
+    await dialog.getByLabel('Code').fill('flowchart TD\n  A[Start] -->');
+    await dialog.getByRole('alert').waitFor();
+    expect(await dialog.locator('.diagram-preview-drawing svg').count()).toBe(0);
+
+    await dialog.getByLabel('Code').fill('---\nconfig:\n  theme: forest\n---\nflowchart LR\n  P[Plan] --> Q[Do]');
+    expect(await dialog.getByLabel('Theme').inputValue()).toBe('forest');
+    await dialog.locator('.diagram-preview-drawing svg', { hasText: 'Plan' }).waitFor();
+    expect(await dialog.getByRole('alert').count()).toBe(0);
+    await dialog.getByRole('button', { name: 'Insert Diagram' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => window.diagrams.inserted)).toEqual(['%%{init: {"theme":"forest"}}%%\nflowchart LR\n  P[Plan] --> Q[Do]']);
+    const strays = await page.evaluate(() => Array.from(document.body.children).filter((el) => /^d?mermaid-/.test(el.id)).map((el) => el.id));
+    expect(strays).toEqual([]);
   });
 
   it('loaded nothing from outside and raised no page error', () => {
