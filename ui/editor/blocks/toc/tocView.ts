@@ -35,6 +35,8 @@ export function collectHeadings(doc: PMNode): TocEntry[] {
 export function jumpToHeading(editor: Editor, text: string): boolean {
   const target = collectHeadings(editor.state.doc).find((entry) => entry.text === text);
   if (!target) return false;
+  // Focus first: an unfocused editor keeps its selection out of the page's selection.
+  editor.view.focus();
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, target.pos + 1)).scrollIntoView());
   const dom = editor.view.nodeDOM(target.pos);
   if (dom instanceof HTMLElement && typeof dom.scrollIntoView === 'function') dom.scrollIntoView({ behavior: 'smooth', block: 'start' });
