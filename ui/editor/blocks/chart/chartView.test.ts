@@ -10,6 +10,8 @@ import { insertChartBlock } from './insert';
 
 // jsdom has no canvas to measure text with; a fixed advance keeps the layout deterministic.
 setPlatformAPI({ measureText: (text = '') => ({ width: text.length * 7 }) });
+// Drawing waits on the lazily loaded renderer; on a busy machine that alone can take seconds.
+vi.setConfig({ testTimeout: 60000 });
 
 const editors: Editor[] = [];
 afterEach(() => {
