@@ -4,6 +4,7 @@ import { GIST_ID, VIMEO_ID, YOUTUBE_ID, isSafeEmbedUrl } from './safeUrl';
 import { diagramNodeView as mermaidNodeView } from '../blocks/diagram/diagramView';
 import { mathNodeView } from './mathView';
 import { blockMathInputRule, inlineMathInputRule } from '../blocks/math/mathInputRules';
+import { mathEditCommands } from '../blocks/math/mathCommands';
 import { tocNodeView } from '../blocks/toc/tocView';
 import { iconAttributes, iconNodeView } from '../blocks/icons/icons';
 // Blocks drawn from their HTML form alone bring their style sheets with the schema.
@@ -127,7 +128,7 @@ function mathNode(kind: 'block' | 'inline') {
           const content = { type: name, attrs: { latex } };
           return pos === undefined ? commands.insertContent(content) : commands.insertContentAt(pos, content);
         };
-      return inline ? { insertInlineMath: command } : { insertBlockMath: command };
+      return inline ? { insertInlineMath: command, ...mathEditCommands(name) } : { insertBlockMath: command, ...mathEditCommands(name) };
     },
   });
 }

@@ -134,3 +134,41 @@ describe('math views', () => {
     expect(target.classList.contains('inline-math-error')).toBe(true);
   });
 });
+
+describe('math commands', () => {
+  function mathPositions(editor: Editor, name: string): number[] {
+    const out: number[] = [];
+    editor.state.doc.descendants((node, pos) => {
+      if (node.type.name === name) out.push(pos);
+    });
+    return out;
+  }
+
+  it('update and delete display math at a position or at the selection', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<p>a</p><div data-type="block-math" data-latex="x"></div><p>b</p>');
+    const [pos] = mathPositions(editor, 'blockMath');
+    expect(editor.commands.updateBlockMath({ latex: 'y^3', pos })).toBe(true);
+    expect(editor.state.doc.nodeAt(pos)!.attrs.latex).toBe('y^3');
+    // Position 0 holds the paragraph, not math.
+    expect(editor.commands.updateBlockMath({ latex: 'z', pos: 0 })).toBe(false);
+    expect(editor.commands.deleteBlockMath({ pos: 0 })).toBe(false);
+    editor.commands.setNodeSelection(pos);
+    expect(editor.commands.updateBlockMath({ latex: 'w' })).toBe(true);
+    expect(editor.state.doc.nodeAt(pos)!.attrs.latex).toBe('w');
+    expect(editor.commands.deleteBlockMath()).toBe(true);
+    expect(mathPositions(editor, 'blockMath')).toEqual([]);
+    expect(editor.getText()).toContain('a');
+  });
+
+  it('update and delete inline math, leaving the text around it', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<p>left <span data-type="inline-math" data-latex="k"></span> right</p>');
+    const [pos] = mathPositions(editor, 'inlineMath');
+    expect(editor.commands.updateInlineMath({ latex: 'k+1', pos })).toBe(true);
+    expect(editor.state.doc.nodeAt(pos)!.attrs.latex).toBe('k+1');
+    expect(editor.commands.updateBlockMath({ latex: 'no', pos })).toBe(false);
+    expect(editor.commands.deleteInlineMath({ pos })).toBe(true);
+    expect(editor.getText()).toBe('left  right');
+  });
+});
