@@ -289,6 +289,37 @@ describe('the drawing follows the stored chart', () => {
   });
 });
 
+describe('theme', () => {
+  afterEach(() => document.documentElement.classList.remove('dark'));
+
+  it('draws its text for the dark interface while the root has the dark class, and back', async () => {
+    const editor = withChart({ config: json(defaultChart()) });
+    const titleFill = async () => {
+      const svg = await drawn(editor);
+      const title = Array.from(svg.querySelectorAll('text')).find((t) => t.textContent === 'Chart Title');
+      return title?.getAttribute('fill') ?? null;
+    };
+    const light = await titleFill();
+    expect(light).toMatch(/^#|^rgb/);
+    document.documentElement.classList.add('dark');
+    await vi.waitFor(async () => expect(await titleFill()).not.toBe(light), { timeout: 15000, interval: 20 });
+    const dark = await titleFill();
+    document.documentElement.classList.remove('dark');
+    await vi.waitFor(async () => expect(await titleFill()).toBe(light), { timeout: 15000, interval: 20 });
+    expect(dark).not.toBeNull();
+  });
+
+  it('starts dark when the interface already is', async () => {
+    const light = withChart({ config: json(defaultChart()) });
+    const lightSvg = await drawn(light);
+    const lightFill = Array.from(lightSvg.querySelectorAll('text')).find((t) => t.textContent === 'Chart Title')!.getAttribute('fill');
+    document.documentElement.classList.add('dark');
+    const dark = withChart({ config: json(defaultChart()) });
+    const darkSvg = await drawn(dark);
+    expect(Array.from(darkSvg.querySelectorAll('text')).find((t) => t.textContent === 'Chart Title')!.getAttribute('fill')).not.toBe(lightFill);
+  });
+});
+
 describe('chart size', () => {
   function drag(editor: Editor, dx: number, dy: number) {
     const handle = block(editor).querySelector<HTMLElement>('.chart-resize-handle')!;

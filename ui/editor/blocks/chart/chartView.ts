@@ -81,6 +81,7 @@ export class ChartBlockView implements NodeView {
   private loading = false;
   private destroyed = false;
   private observer: ResizeObserver | null = null;
+  private themeWatch: MutationObserver | null = null;
   private stopDrag: (() => void) | null = null;
 
   private readonly controls: HTMLElement;
@@ -186,6 +187,8 @@ export class ChartBlockView implements NodeView {
     this.stopDrag?.();
     this.observer?.disconnect();
     this.observer = null;
+    this.themeWatch?.disconnect();
+    this.themeWatch = null;
     this.chart?.dispose();
     this.chart = null;
   }
@@ -341,8 +344,18 @@ export class ChartBlockView implements NodeView {
         const { width, height } = displaySize(this.node);
         this.canvas.classList.remove('chart-load-error');
         this.canvas.textContent = '';
-        this.chart = init(this.canvas, null, { renderer: 'svg', width: width ?? undefined, height });
+        let theme = this.themeName();
+        this.chart = init(this.canvas, theme, { renderer: 'svg', width: width ?? undefined, height });
         this.paint(this.chart);
+        // The interface switches between light and dark by a class on the root element; the chart's text and axes
+        // follow it (the series keep their own colours).
+        this.themeWatch = new MutationObserver(() => {
+          const next = this.themeName();
+          if (next === theme || !this.chart) return;
+          theme = next;
+          this.chart.setTheme(next);
+        });
+        this.themeWatch.observe(this.dom.ownerDocument.documentElement, { attributes: true, attributeFilter: ['class'] });
         // A chart without a width follows the page; the observer exists only in real browsers.
         if (typeof ResizeObserver !== 'undefined') {
           this.observer = new ResizeObserver(() => {
@@ -359,6 +372,10 @@ export class ChartBlockView implements NodeView {
         this.canvas.textContent = 'The chart could not be drawn. Reload the page to try again.';
       },
     );
+  }
+
+  private themeName(): 'dark' | 'default' {
+    return this.dom.ownerDocument.documentElement.classList.contains('dark') ? 'dark' : 'default';
   }
 
   /**

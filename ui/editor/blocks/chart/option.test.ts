@@ -45,6 +45,7 @@ describe('every kind', () => {
     expect([option.animation, option.animationDuration, option.animationEasing]).toEqual([true, 800, 'cubicOut']);
     // Tooltip text is drawn by the renderer, never set as markup.
     expect(option.tooltip.renderMode).toBe('richText');
+    expect(option.backgroundColor).toBe('transparent');
   });
 
   it('is pure: the same config gives equal options and the config is not changed', () => {

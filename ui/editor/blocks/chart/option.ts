@@ -33,6 +33,8 @@ export function buildChartOption(config: ChartConfig): ChartOption {
   const { labels, datasets } = config.data;
   const base: ChartOption = {
     color: [...CHART_COLORS],
+    // The block's own background shows through, in the light and the dark theme alike.
+    backgroundColor: 'transparent',
     textStyle: { fontFamily: CHART_FONT },
     title: { text: title, left: 'center', textStyle: { fontSize: 16, fontWeight: 600, fontFamily: CHART_FONT } },
     animation: true,
