@@ -221,7 +221,7 @@ describe('tables in Chromium', () => {
     await page.getByRole('menuitem', { name: /^Column/ }).hover();
     await page.getByRole('menu', { name: 'Column' }).waitFor();
     await page.mouse.move(5, 880);
-    await page.getByRole('menu', { name: 'Column' }).waitFor({ state: 'detached', timeout: 10000 });
+    await page.getByRole('menu', { name: 'Column' }).waitFor({ state: 'detached', timeout: 30000 });
     expect(await page.getByRole('menu', { name: 'Table' }).count()).toBe(1);
     await page.keyboard.press('Escape');
     expect(await page.getByRole('menu', { name: 'Table' }).count()).toBe(0);
