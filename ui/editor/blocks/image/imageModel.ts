@@ -3,9 +3,9 @@ import { ASSET_SCHEME } from '../../core/assets';
 export const IMAGE_MIN_WIDTH = 100;
 export const IMAGE_MAX_WIDTH = 1200;
 /** Placeholder width when the image has no numeric width of its own. */
-export const PLACEHOLDER_WIDTH = 320;
-export const PLACEHOLDER_MIN_HEIGHT = 120;
-export const PLACEHOLDER_TEXT = 'Image unavailable in this document';
+export const IMAGE_PLACEHOLDER_WIDTH = 320;
+export const IMAGE_PLACEHOLDER_MIN_HEIGHT = 120;
+export const IMAGE_PLACEHOLDER_TEXT = 'Image unavailable in this document';
 
 export type ImageAlign = 'left' | 'center' | 'right';
 

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
 import { createDocumentEditor } from '../../core/createEditor';
-import { PLACEHOLDER_TEXT } from './imageModel';
+import { IMAGE_PLACEHOLDER_TEXT } from './imageModel';
 
 const editors: Editor[] = [];
 afterEach(() => {
@@ -50,7 +50,7 @@ describe('image block view', () => {
   it('shows the placeholder while the asset is missing and the image once it arrives', () => {
     const { ydoc, block } = imageEditor('<img src="kavrinel://img/abc-1" width="400" alt="Chart">');
     const placeholder = block().querySelector('.image-placeholder') as HTMLElement;
-    expect(placeholder.textContent).toBe(PLACEHOLDER_TEXT);
+    expect(placeholder.textContent).toBe(IMAGE_PLACEHOLDER_TEXT);
     expect(placeholder.style.width).toBe('400px');
     expect(placeholder.style.minHeight).toBe('120px');
     expect(block().querySelector('img')).toBeNull();

@@ -4,9 +4,9 @@ import type * as Y from 'yjs';
 import { ASSET_SCHEME, assetsOf, resolveAssetSource } from '../../core/assets';
 import {
   IMAGE_ALIGNMENTS,
-  PLACEHOLDER_MIN_HEIGHT,
-  PLACEHOLDER_TEXT,
-  PLACEHOLDER_WIDTH,
+  IMAGE_PLACEHOLDER_MIN_HEIGHT,
+  IMAGE_PLACEHOLDER_TEXT,
+  IMAGE_PLACEHOLDER_WIDTH,
   alignmentStyle,
   isDisplayableImageSource,
   normalizeAlign,
@@ -65,8 +65,8 @@ export function imageNodeView(ydoc: Y.Doc, imageAttributes: Record<string, unkno
     img.draggable = false;
     const placeholder = document.createElement('div');
     placeholder.className = 'image-placeholder';
-    placeholder.textContent = PLACEHOLDER_TEXT;
-    placeholder.style.minHeight = `${PLACEHOLDER_MIN_HEIGHT}px`;
+    placeholder.textContent = IMAGE_PLACEHOLDER_TEXT;
+    placeholder.style.minHeight = `${IMAGE_PLACEHOLDER_MIN_HEIGHT}px`;
 
     const toolbar = document.createElement('div');
     toolbar.className = 'image-toolbar';
@@ -117,7 +117,7 @@ export function imageNodeView(ydoc: Y.Doc, imageAttributes: Record<string, unkno
         img.style.width = width ? `${width}px` : '';
       } else {
         img.removeAttribute('src');
-        placeholder.style.width = `${width ?? PLACEHOLDER_WIDTH}px`;
+        placeholder.style.width = `${width ?? IMAGE_PLACEHOLDER_WIDTH}px`;
       }
       if (next !== media) {
         media.replaceWith(next);
@@ -137,7 +137,7 @@ export function imageNodeView(ydoc: Y.Doc, imageAttributes: Record<string, unkno
       event.preventDefault();
       event.stopPropagation();
       const rect = media.getBoundingClientRect();
-      const width = pixels(current.attrs.width) ?? (rect.width || img.naturalWidth || PLACEHOLDER_WIDTH);
+      const width = pixels(current.attrs.width) ?? (rect.width || img.naturalWidth || IMAGE_PLACEHOLDER_WIDTH);
       const height = pixels(current.attrs.height) ?? aspectHeight(width, rect, img);
       const start: ImageSize = { width, height };
       const startX = event.clientX;
