@@ -23,7 +23,7 @@ import { CollapsibleDetails, CollapsibleDetailsContent, DetailsSummary } from '.
 import { HighlightedCodeBlock } from '../blocks/code/codeBlock';
 import { Collaboration } from '@tiptap/extension-collaboration';
 import { CollaborationCaret } from '@tiptap/extension-collaboration-caret';
-import { common, createLowlight } from 'lowlight';
+import { lowlight } from '../blocks/code/highlighter';
 import type * as Y from 'yjs';
 import { HeadingIds } from './headingIds';
 import { isSafeLinkUrl } from './safeUrl';
@@ -84,7 +84,8 @@ const TypedBlockquote = Blockquote.extend({
   },
 });
 
-export const lowlight = createLowlight(common);
+// The grammars load with the first code block shown (see loadGrammars).
+export { lowlight };
 
 export interface ExtensionOptions {
   ydoc: Y.Doc;
@@ -117,7 +118,7 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     Italic,
     Strike,
     Code,
-    HighlightedCodeBlock.configure({ lowlight, defaultLanguage: 'plaintext', HTMLAttributes: { class: 'hljs' } }),
+    HighlightedCodeBlock.configure({ defaultLanguage: 'plaintext', HTMLAttributes: { class: 'hljs' } }),
     TypedBlockquote,
     Dropcursor.configure({ color: 'currentColor', width: 1 }),
     Gapcursor,

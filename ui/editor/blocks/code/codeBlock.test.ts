@@ -1,13 +1,19 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { TextSelection } from '@tiptap/pm/state';
 import type { Editor } from '@tiptap/core';
 import { createDocumentEditor } from '../../core/createEditor';
+import { common } from 'lowlight';
 import { lowlight } from '../../core/extensions';
+import { HIGHLIGHT_LANGUAGES, loadGrammars } from './highlighter';
 import { copyText } from './copyText';
 import { COPIED_ARIA, COPIED_LABEL, COPIED_RESET_MS, COPY_ARIA, COPY_LABEL } from './codeBlockView';
 import { LANGUAGE_BADGE_COLORS, languageBadgeColors, languageDisplayName, languageOptions } from './languages';
+
+beforeAll(async () => {
+  await loadGrammars();
+});
 
 const editors: Editor[] = [];
 function makeEditor(editable = true): Editor {
@@ -75,11 +81,13 @@ const REGISTERED = ['arduino', 'bash', 'c', 'cpp', 'csharp', 'css', 'diff', 'go'
 
 describe('language registry', () => {
   it('registers exactly the common language set', () => {
+    expect([...HIGHLIGHT_LANGUAGES].sort()).toEqual(REGISTERED);
+    expect(Object.keys(common).sort()).toEqual(REGISTERED);
     expect([...lowlight.listLanguages()].sort()).toEqual(REGISTERED);
   });
 
   it('offers "Text" first, then every other registered language under its display name', () => {
-    const options = languageOptions(lowlight.listLanguages());
+    const options = languageOptions(HIGHLIGHT_LANGUAGES);
     expect(options[0]).toEqual({ value: 'plaintext', label: 'Text' });
     expect(options.map((o) => o.value).sort()).toEqual(REGISTERED);
     expect(options.filter((o) => o.value === 'plaintext')).toHaveLength(1);

@@ -1,12 +1,14 @@
-import { CodeBlockLowlight, type CodeBlockLowlightOptions } from '@tiptap/extension-code-block-lowlight';
+import { CodeBlock, type CodeBlockOptions } from '@tiptap/extension-code-block';
 import { codeBlockView } from './codeBlockView';
+import { codeHighlightPlugin } from './highlightPlugin';
+import { HIGHLIGHT_LANGUAGES, lowlight, loadGrammars } from './highlighter';
 
 /**
  * Highlighted code block with its header. Exit rules (third Enter at the end, Arrow Down at the
  * end), no Tab indentation and the "```lang" / "~~~lang" input rules are the framework's own
  * defaults; they are pinned here so a framework upgrade cannot change them silently.
  */
-export const HighlightedCodeBlock = CodeBlockLowlight.extend<CodeBlockLowlightOptions>({
+export const HighlightedCodeBlock = CodeBlock.extend<CodeBlockOptions>({
   addOptions() {
     return {
       ...this.parent!(),
@@ -16,7 +18,18 @@ export const HighlightedCodeBlock = CodeBlockLowlight.extend<CodeBlockLowlightOp
     };
   },
   addNodeView() {
-    const lowlight = this.options.lowlight as { listLanguages: () => string[] };
-    return codeBlockView({ listLanguages: () => lowlight.listLanguages() });
+    return codeBlockView({ listLanguages: () => [...HIGHLIGHT_LANGUAGES] });
+  },
+  addProseMirrorPlugins() {
+    return [
+      ...(this.parent?.() ?? []),
+      codeHighlightPlugin({
+        name: this.name,
+        // The shared instance: option objects are deep-copied by the framework, which would split it.
+        lowlight,
+        defaultLanguage: this.options.defaultLanguage ?? 'plaintext',
+        loadGrammars,
+      }),
+    ];
   },
 });
