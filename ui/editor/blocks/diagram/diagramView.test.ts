@@ -182,6 +182,32 @@ describe('diagram block view', () => {
     expect(diagramNode()!.attrs.code).toBe('flowchart TD\n  A -->');
   });
 
+  it('opens the edit dialog from its error state and draws the saved code', async () => {
+    open('flowchart TD\n  A -->');
+    await vi.advanceTimersByTimeAsync(50);
+    test.pending[0].reject(new Error('Parse error'));
+    await settle();
+    Array.from(canvas().querySelectorAll('button')).find((b) => b.textContent === 'Edit Diagram')!.click();
+    await vi.advanceTimersByTimeAsync(20);
+    const dialog = document.querySelector<HTMLElement>('[role="dialog"]')!;
+    expect(dialog.querySelector('h2')!.textContent).toBe('Edit Mermaid Diagram');
+    const area = dialog.querySelector('textarea')!;
+    expect(area.value).toBe('flowchart TD\n  A -->');
+    const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!;
+    setValue.call(area, 'flowchart TD\n  A --> B');
+    area.dispatchEvent(new Event('input', { bubbles: true }));
+    await vi.advanceTimersByTimeAsync(20);
+    Array.from(dialog.querySelectorAll('button')).find((b) => b.textContent === 'Save')!.click();
+    await vi.advanceTimersByTimeAsync(20);
+    expect(test.pending[1].id).toMatch(/^validate-/);
+    test.pending[1].resolve();
+    await vi.advanceTimersByTimeAsync(20);
+    expect(diagramNode()!.attrs.code).toBe('flowchart TD\n  A --> B');
+    expect(document.querySelector('[role="dialog"]')).toBeNull();
+    await vi.advanceTimersByTimeAsync(50);
+    expect(test.pending[2].text).toBe('flowchart TD\n  A --> B');
+  });
+
   it('deletes the block from its error state', async () => {
     open('flowchart TD\n  A -->');
     await vi.advanceTimersByTimeAsync(50);
