@@ -223,6 +223,44 @@ describe('code block view', () => {
   });
 });
 
+describe('highlighting kept across edits', () => {
+  const keywords = (editor: Editor) => Array.from(editor.view.dom.querySelectorAll('pre .hljs-keyword')).map((el) => el.textContent);
+  const blockPositions = (editor: Editor) => {
+    const out: number[] = [];
+    editor.state.doc.descendants((node, pos) => {
+      if (node.type.name === 'codeBlock') out.push(pos);
+      return node.type.name !== 'codeBlock';
+    });
+    return out;
+  };
+
+  it('typing in one block, moving a block and changing a language redraw exactly what changed', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<pre><code class="language-javascript">let a;</code></pre><p>between</p><pre><code class="language-python">import os</code></pre>');
+    expect(keywords(editor)).toEqual(['let', 'import']);
+
+    cursorAtEndOfFirstCodeBlock(editor);
+    editor.commands.insertContent('\nconst b;');
+    expect(keywords(editor)).toEqual(['let', 'const', 'import']);
+
+    // Move the Python block (the same node object) to the top.
+    const [, second] = blockPositions(editor);
+    const python = editor.state.doc.nodeAt(second)!;
+    editor.view.dispatch(editor.state.tr.delete(second, second + python.nodeSize).insert(0, python));
+    expect(editor.state.doc.firstChild!.textContent).toBe('import os');
+    expect(keywords(editor)).toEqual(['import', 'let', 'const']);
+
+    const [first] = blockPositions(editor);
+    editor.view.dispatch(editor.state.tr.setNodeMarkup(first, undefined, { language: 'plaintext' }));
+    expect(keywords(editor)).toEqual(['let', 'const']);
+
+    // Deleting a block takes its highlighting with it; the other stays.
+    const [plain] = blockPositions(editor);
+    editor.view.dispatch(editor.state.tr.delete(plain, plain + editor.state.doc.nodeAt(plain)!.nodeSize));
+    expect(keywords(editor)).toEqual(['let', 'const']);
+  });
+});
+
 describe('copying text', () => {
   it('uses the clipboard when it accepts the text', async () => {
     const writeText = vi.fn(() => Promise.resolve());

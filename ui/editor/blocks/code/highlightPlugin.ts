@@ -1,4 +1,4 @@
-import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import type { Highlighter } from './highlighter';
@@ -38,7 +38,7 @@ export function highlightTokens(lowlight: Highlighter, language: string, text: s
   return out;
 }
 
-export const codeHighlightKey = new PluginKey<DecorationSet>('codeHighlight');
+export const codeHighlightKey = new PluginKey<HighlightState>('codeHighlight');
 const GRAMMARS_READY = 'grammars-ready';
 
 export interface CodeHighlightOptions {
@@ -59,46 +59,88 @@ function containsCode(doc: PMNode, name: string): boolean {
   return found;
 }
 
+export interface HighlightState {
+  decorations: DecorationSet;
+  /** Code blocks by position, as last decorated. */
+  blocks: Map<number, PMNode>;
+}
+
 /**
- * Highlights code blocks with decorations. Tokens are cached per block node: nodes are immutable
- * and shared between document versions, so only the block being typed in is highlighted again.
+ * Highlights code blocks with decorations. Tokens are cached per block node (nodes are immutable
+ * and shared between document versions) and decorations are kept across transactions: only a block
+ * that is new, changed or moved is highlighted and decorated again, so a keystroke costs one block.
  * The grammars load with the first code block; until then blocks show plain text.
  */
-export function codeHighlightPlugin(options: CodeHighlightOptions): Plugin<DecorationSet> {
+export function codeHighlightPlugin(options: CodeHighlightOptions): Plugin<HighlightState> {
   let cache = new WeakMap<PMNode, Token[]>();
 
-  const build = (doc: PMNode): DecorationSet => {
-    const decorations: Decoration[] = [];
+  const tokensOf = (node: PMNode): Token[] => {
+    let tokens = cache.get(node);
+    if (!tokens) {
+      const language = typeof node.attrs.language === 'string' && node.attrs.language ? node.attrs.language : options.defaultLanguage;
+      tokens = highlightTokens(options.lowlight, language, node.textContent);
+      cache.set(node, tokens);
+    }
+    return tokens;
+  };
+
+  const decorate = (node: PMNode, pos: number, into: Decoration[]) => {
+    for (const token of tokensOf(node)) into.push(Decoration.inline(pos + 1 + token.from, pos + 1 + token.to, { class: token.className }));
+  };
+
+  const codeBlocks = (doc: PMNode): Map<number, PMNode> => {
+    const blocks = new Map<number, PMNode>();
     doc.descendants((node, pos) => {
       if (node.type.name === options.name) {
-        let tokens = cache.get(node);
-        if (!tokens) {
-          const language = typeof node.attrs.language === 'string' && node.attrs.language ? node.attrs.language : options.defaultLanguage;
-          tokens = highlightTokens(options.lowlight, language, node.textContent);
-          cache.set(node, tokens);
-        }
-        for (const token of tokens) decorations.push(Decoration.inline(pos + 1 + token.from, pos + 1 + token.to, { class: token.className }));
+        blocks.set(pos, node);
         return false;
       }
       return !node.isTextblock && !node.isAtom;
     });
-    return decorations.length ? DecorationSet.create(doc, decorations) : DecorationSet.empty;
+    return blocks;
   };
 
-  return new Plugin<DecorationSet>({
+  const build = (doc: PMNode): HighlightState => {
+    const blocks = codeBlocks(doc);
+    const decorations: Decoration[] = [];
+    for (const [pos, node] of blocks) decorate(node, pos, decorations);
+    return { decorations: decorations.length ? DecorationSet.create(doc, decorations) : DecorationSet.empty, blocks };
+  };
+
+  const update = (tr: Transaction, previous: HighlightState): HighlightState => {
+    // Where each previously decorated block landed; a deleted one is gone with its decorations.
+    const survivors = new Map<number, PMNode>();
+    for (const [pos, node] of previous.blocks) {
+      const mapped = tr.mapping.mapResult(pos, 1);
+      if (!mapped.deleted) survivors.set(mapped.pos, node);
+    }
+    let decorations = previous.decorations.map(tr.mapping, tr.doc);
+    const blocks = codeBlocks(tr.doc);
+    const added: Decoration[] = [];
+    for (const [pos, node] of blocks) {
+      if (survivors.get(pos) === node) continue;
+      const stale = decorations.find(pos, pos + node.nodeSize);
+      if (stale.length) decorations = decorations.remove(stale);
+      decorate(node, pos, added);
+    }
+    if (added.length) decorations = decorations.add(tr.doc, added);
+    return { decorations, blocks };
+  };
+
+  return new Plugin<HighlightState>({
     key: codeHighlightKey,
     state: {
       init: (_, { doc }) => build(doc),
-      apply: (tr, set) => {
+      apply: (tr, state) => {
         if (tr.getMeta(codeHighlightKey) === GRAMMARS_READY) {
           cache = new WeakMap();
           return build(tr.doc);
         }
-        return tr.docChanged ? build(tr.doc) : set;
+        return tr.docChanged ? update(tr, state) : state;
       },
     },
     props: {
-      decorations: (state: EditorState) => codeHighlightKey.getState(state),
+      decorations: (state: EditorState) => codeHighlightKey.getState(state)?.decorations,
     },
     view: (view) => {
       let requested = false;
