@@ -72,6 +72,16 @@ describe('Edit Mermaid Diagram dialog', () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
+  it('keeps what is typed when the stored code changes while open', () => {
+    const { rerender } = show();
+    fireEvent.change(area(), { target: { value: 'graph LR\n  mine' } });
+    rerender(<EditDiagramDialog open code={"graph LR\n  theirs"} onSave={onSave} onClose={onClose} />);
+    expect(area().value).toBe('graph LR\n  mine');
+    rerender(<EditDiagramDialog open={false} code={"graph LR\n  theirs"} onSave={onSave} onClose={onClose} />);
+    rerender(<EditDiagramDialog open code={"graph LR\n  theirs"} onSave={onSave} onClose={onClose} />);
+    expect(area().value).toBe('graph LR\n  theirs');
+  });
+
   it('Cancel restores the stored code and closes', async () => {
     const { rerender } = show();
     fireEvent.change(area(), { target: { value: 'graph LR\n  changed' } });
@@ -79,7 +89,7 @@ describe('Edit Mermaid Diagram dialog', () => {
     expect(onClose).toHaveBeenCalled();
     expect(onSave).not.toHaveBeenCalled();
     expect(area().value).toBe('flowchart TD\n  A --> B');
-    rerender(<EditDiagramDialog open={false} code="flowchart TD\n  A --> B" onSave={onSave} onClose={onClose} />);
+    rerender(<EditDiagramDialog open={false} code={"flowchart TD\n  A --> B"} onSave={onSave} onClose={onClose} />);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import * as Dialog from '@radix-ui/react-dialog';
 import { cleanDiagramCode } from './cleanDiagramCode';
 import { errorMessage, newRenderId, renderDiagram } from './renderQueue';
@@ -20,11 +20,15 @@ export function EditDiagramDialog({ open, code, onSave, onClose }: EditDiagramDi
   const [error, setError] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
 
+  // Starts from the stored code when it opens; a collaborator's change to the
+  // block while it is open does not overwrite what is being typed.
+  const wasOpen = useRef(false);
   useEffect(() => {
-    if (open) {
+    if (open && !wasOpen.current) {
       setText(code);
       setError(null);
     }
+    wasOpen.current = open;
   }, [open, code]);
 
   const cancel = () => {
