@@ -48,10 +48,14 @@ describe('the file watcher in the desktop window', () => {
   it('delivers "file-changed" for a file written from outside', async () => {
     expect(await invoke('watch_directory', { directoryPath: workspace })).toEqual({ ok: true, value: null });
     const listed = await invoke('list_active_watchers');
+    // Uptime is whole seconds since the watch started; a busy machine may already be past the first.
     expect(listed).toEqual({
       ok: true,
-      value: [{ path: workspace, is_active: true, event_count: 0, uptime_seconds: 0 }],
+      value: [{ path: workspace, is_active: true, event_count: 0, uptime_seconds: expect.any(Number) }],
     });
+    const [{ uptime_seconds: uptime }] = (listed as { value: Array<{ uptime_seconds: number }> }).value;
+    expect(uptime).toBeGreaterThanOrEqual(0);
+    expect(uptime).toBeLessThan(30);
 
     // A new folder and a document in it at once: the watch must catch up with both.
     mkdirSync(path.join(workspace, 'Notes'));
