@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -134,11 +135,11 @@ class FileWatcherCommands : public ::testing::Test {
   // event_count_becomes polls the first watcher's count: the event thread counts an
   // event just after the page has it.
   bool event_count_becomes(std::size_t expected) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::system_clock::now() + kPatience;
     for (;;) {
       const Json list = ok("list_active_watchers");
       if (!list.empty() && list[0]["event_count"] == expected) return true;
-      if (std::chrono::steady_clock::now() > deadline) {
+      if (std::chrono::system_clock::now() > deadline) {
         ADD_FAILURE() << "event_count " << list.dump() << ", expected " << expected;
         return false;
       }
@@ -303,11 +304,18 @@ TEST_F(FileWatcherCommands, StopAndStopAllAnswerWhatTheyRemoved) {
 }
 
 TEST_F(FileWatcherCommands, ListRightAfterAWatchShowsZeroCountAndUptime) {
+  const auto before = std::chrono::system_clock::now();
   watch(ws.str());
   const Json list = ok("list_active_watchers");
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - before).count();
   ASSERT_EQ(list.size(), 1u);
+  // A busy machine may let a whole second pass between the watch and the list.
+  const auto uptime = list[0].value("uptime_seconds", std::int64_t{-1});
+  EXPECT_GE(uptime, 0);
+  EXPECT_LE(uptime, elapsed);
   EXPECT_EQ(list[0].dump(),
-            Json({{"path", ws.str()}, {"is_active", true}, {"event_count", 0}, {"uptime_seconds", 0}}).dump());
+            Json({{"path", ws.str()}, {"is_active", true}, {"event_count", 0}, {"uptime_seconds", uptime}}).dump());
 }
 
 TEST_F(FileWatcherCommands, EventCountCountsTheEventsEmitted) {
@@ -325,9 +333,9 @@ TEST_F(FileWatcherCommands, AFailedEmitIsLoggedAndNotCounted) {
   watch(ws.str());
   sink.fail = true;
   write_text(ws.path() / "lost.md", "");
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto deadline = std::chrono::system_clock::now() + kPatience;
   while (!logs.has(log::Level::error, log::kFileWatcher, "Failed to emit file-changed event: page is gone") &&
-         std::chrono::steady_clock::now() < deadline) {
+         std::chrono::system_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(logs.has(log::Level::error, log::kFileWatcher, "Failed to emit file-changed event: page is gone"));

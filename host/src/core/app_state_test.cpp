@@ -124,7 +124,10 @@ TEST(AppStateTest, StatsReportCountAndWholeSecondsOfUptime) {
   EXPECT_EQ(stats->event_count, 3u);
   EXPECT_GE(stats->started_at, before);
   EXPECT_LE(stats->started_at, Clock::now());
-  EXPECT_EQ(stats->uptime_seconds, 0) << "less than a second is truncated to zero";
+  // Whole seconds, truncated: never more than the seconds that have passed since the watch began.
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - before).count();
+  EXPECT_GE(stats->uptime_seconds, 0);
+  EXPECT_LE(stats->uptime_seconds, elapsed);
 }
 
 TEST(AppStateTest, ListAnswersEveryKey) {
