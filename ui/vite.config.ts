@@ -20,7 +20,9 @@ export default defineConfig({
   test: {
     include: ['{shell,data,editor,mindmap,flow,ai,presentation,cloud}/**/*.test.{ts,tsx}'],
     environment: 'node',
-    setupFiles: [],
+    setupFiles: ['./testSetup.ts'],
     testTimeout: 20000,
+    // expect.poll's own default (one second) is too short on a loaded machine.
+    expect: { poll: { timeout: 10_000 } },
   },
 });
