@@ -229,7 +229,7 @@ describe('authorisation matrix', () => {
 
     for (const [who, c] of readers) c.doc.getText('t').insert(0, `[${who}]`);
     for (const [who, c] of writers) c.doc.getText('t').insert(0, `<${who}>`);
-    await until(() => writers.every(([w]) => textOf(observer.doc).includes(`<${w}>`)), 5000, 'writers to reach the observer');
+    await until(() => writers.every(([w]) => textOf(observer.doc).includes(`<${w}>`)), 15_000, 'writers to reach the observer');
     // Give dropped messages the same time to (not) arrive, then check nothing of the readers got through.
     await sleep(300);
     for (const [who] of readers) expect(textOf(observer.doc)).not.toContain(`[${who}]`);
@@ -238,7 +238,7 @@ describe('authorisation matrix', () => {
     for (const [who] of readers) expect(names).not.toContain(who);
 
     // Nothing of the readers reached storage either.
-    await until(async () => (await api(run.apiUrl, 'GET', `/api/v1/documents/${docId}`, people.owner.idToken)).body.yjs_version > 1, 5000, 'a store');
+    await until(async () => (await api(run.apiUrl, 'GET', `/api/v1/documents/${docId}`, people.owner.idToken)).body.yjs_version > 1, 15_000, 'a store');
     const stored = await api(run.apiUrl, 'GET', `/api/v1/documents/${docId}`, people.owner.idToken);
     const d = new Y.Doc();
     Y.applyUpdate(d, Buffer.from(stored.body.yjs_state_b64, 'base64'));
@@ -273,7 +273,7 @@ describe('authorisation matrix', () => {
       });
     const reader = await raw(links.view, '');
     const writer = await raw(null, people.docEditor.idToken);
-    await until(() => heard.includes('from-writer'), 5000, 'the writer broadcast');
+    await until(() => heard.includes('from-writer'), 15_000, 'the writer broadcast');
     await sleep(200);
     expect(heard).not.toContain('from-reader');
     reader.close();

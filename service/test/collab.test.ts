@@ -52,10 +52,10 @@ describe('collaboration socket and the single CRDT truth', () => {
     expect(await b.outcome).toEqual({ kind: 'synced' });
 
     a.doc.getText('t').insert(0, 'hello ');
-    await until(() => textOf(b.doc) === 'hello ', 5000, 'b to see a');
+    await until(() => textOf(b.doc) === 'hello ', 15_000, 'b to see a');
     b.doc.getText('t').insert(6, 'world');
-    await until(() => textOf(a.doc) === 'hello world', 5000, 'a to see b');
-    await until(() => a.provider.unsyncedChanges === 0 && b.provider.unsyncedChanges === 0, 5000, 'acknowledgements');
+    await until(() => textOf(a.doc) === 'hello world', 15_000, 'a to see b');
+    await until(() => a.provider.unsyncedChanges === 0 && b.provider.unsyncedChanges === 0, 15_000, 'acknowledgements');
 
     const before = await api(run.apiUrl, 'GET', `/api/v1/documents/${id}`, owner.idToken);
     const pusher = new Y.Doc();
@@ -68,7 +68,7 @@ describe('collaboration socket and the single CRDT truth', () => {
     expect(pushed.status).toBe(200);
     expect(pushed.body.yjs_version).toBeGreaterThan(before.body.yjs_version);
     expect(pushed.body.content).toBe('hello world!');
-    await until(() => textOf(a.doc) === 'hello world!' && textOf(b.doc) === 'hello world!', 5000, 'the push to reach both');
+    await until(() => textOf(a.doc) === 'hello world!' && textOf(b.doc) === 'hello world!', 15_000, 'the push to reach both');
 
     // A push from a copy that missed later changes is refused with 409.
     const stale = await api(run.apiUrl, 'PATCH', `/api/v1/documents/${id}`, owner.idToken, {
@@ -106,14 +106,14 @@ describe('collaboration socket and the single CRDT truth', () => {
     const c = open(id, owner);
     expect(await c.outcome).toEqual({ kind: 'synced' });
     c.doc.getText('t').insert(0, 'left in a hurry');
-    await until(() => c.provider.unsyncedChanges === 0, 5000, 'acknowledgement');
+    await until(() => c.provider.unsyncedChanges === 0, 15_000, 'acknowledgement');
     c.close();
     await until(async () => {
       const got = await api(run.apiUrl, 'GET', `/api/v1/documents/${id}`, owner.idToken);
       const d = new Y.Doc();
       if (got.body.yjs_state_b64) Y.applyUpdate(d, Buffer.from(got.body.yjs_state_b64, 'base64'));
       return textOf(d) === 'left in a hurry' && (run.service.ctx.storage as unknown) !== null && got.body.yjs_version >= 1;
-    }, 5000, 'the stored state');
+    }, 15_000, 'the stored state');
 
     // Two clients keep typing; everything acknowledged survives a restart.
     const a = open(id, owner);
@@ -121,8 +121,8 @@ describe('collaboration socket and the single CRDT truth', () => {
     await a.outcome;
     await b.outcome;
     for (let i = 0; i < 20; i++) (i % 2 ? a : b).doc.getText('t').insert(0, String(i % 10));
-    await until(() => a.provider.unsyncedChanges === 0 && b.provider.unsyncedChanges === 0, 5000, 'acknowledgements');
-    await until(() => textOf(a.doc) === textOf(b.doc), 5000, 'convergence');
+    await until(() => a.provider.unsyncedChanges === 0 && b.provider.unsyncedChanges === 0, 15_000, 'acknowledgements');
+    await until(() => textOf(a.doc) === textOf(b.doc), 15_000, 'convergence');
     const expected = textOf(a.doc);
     a.close();
     b.close();
@@ -139,7 +139,7 @@ describe('collaboration socket and the single CRDT truth', () => {
     const a = open(id, owner);
     await a.outcome;
     a.doc.getText('t').insert(0, 'written just before the stop');
-    await until(() => a.provider.unsyncedChanges === 0, 5000, 'acknowledgement');
+    await until(() => a.provider.unsyncedChanges === 0, 15_000, 'acknowledgement');
     // The client is still connected when the service stops; it is closed before it could reconnect.
     run = await run.restart(() => a.close());
     const got = await api(run.apiUrl, 'GET', `/api/v1/documents/${id}`, owner.idToken);

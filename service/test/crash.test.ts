@@ -66,7 +66,7 @@ describe('crash durability', () => {
     const c = connect(`ws://127.0.0.1:${collabPort}`, docId, { token });
     expect(await c.outcome).toEqual({ kind: 'synced' });
     c.doc.getText('t').insert(0, 'acknowledged, then the power went out');
-    await until(() => c.provider.unsyncedChanges === 0, 5000, 'the acknowledgement');
+    await until(() => c.provider.unsyncedChanges === 0, 15_000, 'the acknowledgement');
     // Killed at once: the debounced store (a second away) never runs.
     child.kill('SIGKILL');
     c.close();

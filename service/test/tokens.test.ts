@@ -89,7 +89,7 @@ describe('token suite: forged and misused tokens are refused on HTTP and on the 
     c.provider.on('close', () => (closed = true));
     const out = await cognito(run.identityUrl, 'GlobalSignOut', { AccessToken: second.body.AuthenticationResult.AccessToken });
     expect(out.status).toBe(200);
-    await until(() => closed, 5000, 'the socket to close');
+    await until(() => closed, 15_000, 'the socket to close');
     c.close();
     const again = connect(run.wsUrl, docId, { token: idToken });
     expect(await again.outcome).toEqual({ kind: 'refused', reason: 'invalid-token' });

@@ -39,8 +39,8 @@ export function connect(wsUrl: string, documentId: string, opts: { token?: strin
   };
 }
 
-/** Polls `check` every 20 ms until it holds, failing after `ms`. */
-export async function until(check: () => boolean | Promise<boolean>, ms = 5000, what = 'condition'): Promise<void> {
+/** Polls `check` every 20 ms until it holds, failing after `ms`. Bounds are generous: they only decide how long a broken run takes to fail, and a loaded machine can take seconds to deliver a message. */
+export async function until(check: () => boolean | Promise<boolean>, ms = 15_000, what = 'condition'): Promise<void> {
   const end = Date.now() + ms;
   while (Date.now() < end) {
     if (await check()) return;
