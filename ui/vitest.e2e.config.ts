@@ -9,5 +9,7 @@ export default defineConfig({
     testTimeout: 120000,
     hookTimeout: 120000,
     fileParallelism: false,
+    // expect.poll's one-second default is far too short for a real browser on a busy machine.
+    expect: { poll: { timeout: 30_000 } },
   },
 });
