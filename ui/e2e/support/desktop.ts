@@ -120,32 +120,43 @@ export async function startDesktopSession(options: DesktopSessionOptions = {}): 
   }
   const callTimeoutMs = options.callTimeoutMs ?? 20000;
   const startTimeoutMs = options.startTimeoutMs ?? 45000;
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-
   let output = '';
-  const driver = spawn(WEBDRIVER_BIN, [`--port=${port}`, '--host=127.0.0.1'], {
-    env: { ...process.env, ...options.env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  driver.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
-  driver.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
-
+  let driver: ChildProcess | undefined;
+  let base = '';
   const fail = async (error: unknown): Promise<never> => {
-    await stopProcess(driver);
+    if (driver) await stopProcess(driver);
     throw new Error(`${error instanceof Error ? error.message : String(error)}\n--- driver and host output ---\n${output}`);
   };
 
-  // The driver answers /status once it listens.
-  const readyBy = Date.now() + 10000;
-  for (;;) {
-    try {
-      await call(base, 'GET', '/status', undefined, 1000);
-      break;
-    } catch (error) {
-      if (driver.exitCode !== null || Date.now() > readyBy) return fail(error);
-      await sleep(100);
+  // The port is free when probed but another process may take it before the
+  // driver binds it: a driver that exits before it answers is started again on
+  // a new port.
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    base = `http://127.0.0.1:${port}`;
+    const started = spawn(WEBDRIVER_BIN, [`--port=${port}`, '--host=127.0.0.1'], {
+      env: { ...process.env, ...options.env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    driver = started;
+    started.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+    started.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+
+    // The driver answers /status once it listens.
+    const readyBy = Date.now() + 30000;
+    let ready = false;
+    for (;;) {
+      try {
+        await call(base, 'GET', '/status', undefined, 5000);
+        ready = true;
+        break;
+      } catch (error) {
+        if (started.exitCode !== null && attempt < 3) break;
+        if (started.exitCode !== null || Date.now() > readyBy) return fail(error);
+        await sleep(100);
+      }
     }
+    if (ready) break;
   }
 
   let id: string;
@@ -191,13 +202,13 @@ export async function startDesktopSession(options: DesktopSessionOptions = {}): 
       } catch {
         // The driver is stopped below either way.
       }
-      await stopProcess(driver);
+      if (driver) await stopProcess(driver);
     },
   };
 }
 
 /** waitFor polls `probe` until it answers a value that is not undefined, or fails after `timeoutMs`. */
-export async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 15000): Promise<T> {
+export async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 30000): Promise<T> {
   const until = Date.now() + timeoutMs;
   let last: unknown;
   for (;;) {

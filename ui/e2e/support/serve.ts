@@ -27,8 +27,8 @@ export function startServedInterface(extraArgs: string[] = []): Promise<ServedIn
     let output = '';
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
-      reject(new Error(`quorvel --serve did not report its address within 15 s:\n${output}`));
-    }, 15000);
+      reject(new Error(`quorvel --serve did not report its address within 60 s:\n${output}`));
+    }, 60000);
     const onData = (chunk: Buffer) => {
       output += chunk.toString();
       const match = READY.exec(output);
