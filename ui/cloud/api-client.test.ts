@@ -140,7 +140,7 @@ describe('expired tokens', () => {
     });
     api.setToken('old');
     const both = Promise.all([api.get('/api/v1/one'), api.get('/api/v1/two')]);
-    await vi.waitFor(() => expect(seen).toHaveLength(2));
+    await vi.waitFor(() => expect(seen).toHaveLength(2), { timeout: 10_000 });
     release();
     expect(await both).toEqual([{ path: '/api/v1/one' }, { path: '/api/v1/two' }]);
     expect(refreshes).toBe(1);

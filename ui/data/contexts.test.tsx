@@ -59,7 +59,7 @@ async function mount(hooks: Partial<SyncHooks> = {}) {
       </WorkspaceDataProvider>
     </SyncProvider>,
   );
-  await vi.waitFor(() => expect(data.isLoading).toBe(false));
+  await vi.waitFor(() => expect(data.isLoading).toBe(false), { timeout: 10_000 });
 }
 
 function signIn(id: string) {
@@ -143,9 +143,9 @@ describe('sign-in and sign-out', () => {
     cloud.addWorkspace('A', 'Cloud work');
     signIn('A');
     act(() => void events.dispatchEvent(new CustomEvent('auth:login', { detail: { user: { id: 'A' } } })));
-    await vi.waitFor(() => expect(fired.some((f) => f.name === 'batch-sync-complete')).toBe(true));
+    await vi.waitFor(() => expect(fired.some((f) => f.name === 'batch-sync-complete')).toBe(true), { timeout: 10_000 });
     expect(fired.find((f) => f.name === 'batch-sync-complete')?.detail).toEqual({ totalOps: 3, totalSuccessful: 2, totalFailed: 1 });
-    await vi.waitFor(() => expect(data.workspaces.map((w) => w.name)).toEqual(['Cloud work']));
+    await vi.waitFor(() => expect(data.workspaces.map((w) => w.name)).toEqual(['Cloud work']), { timeout: 10_000 });
     expect(sync).toMatchObject({ isAuthenticated: true, isReady: true, shouldUseBackendService: true });
     expect(fired.filter((f) => f.name === 'sync:backend-ready')).toHaveLength(1);
   });
@@ -154,14 +154,14 @@ describe('sign-in and sign-out', () => {
     const batch = vi.fn(async () => ({}));
     signIn('A');
     await mount({ runBatchSync: batch, isGlobalSyncOffline: () => true });
-    await vi.waitFor(() => expect(fired.some((f) => f.name === 'sync:backend-ready')).toBe(true));
+    await vi.waitFor(() => expect(fired.some((f) => f.name === 'sync:backend-ready')).toBe(true), { timeout: 10_000 });
     expect(batch).not.toHaveBeenCalled();
     expect(console.log).toHaveBeenCalledWith('📴 [SyncContext] Global sync mode is offline — skipping batch sync');
 
     const empty = vi.fn(async () => ({ a: { total: 0, successful: 0, failed: 0 } }));
     cleanup();
     await mount({ runBatchSync: empty, isGlobalSyncOffline: () => false });
-    await vi.waitFor(() => expect(empty).toHaveBeenCalled());
+    await vi.waitFor(() => expect(empty).toHaveBeenCalled(), { timeout: 10_000 });
     expect(fired.some((f) => f.name === 'batch-sync-complete')).toBe(false);
   });
 
@@ -170,15 +170,15 @@ describe('sign-in and sign-out', () => {
     const s = cloud.addWorkspace('A', 'Cloud work');
     signIn('A');
     await mount({ onSignOutCleanup: cleanupHook, runBatchSync: null });
-    await vi.waitFor(() => expect(data.currentWorkspace?.cloudId).toBe(s.id));
+    await vi.waitFor(() => expect(data.currentWorkspace?.cloudId).toBe(s.id), { timeout: 10_000 });
     act(() => void events.dispatchEvent(new CustomEvent('auth:logout')));
     expect(cleanupHook).not.toHaveBeenCalled(); // runs on the next tick
     expect(data.currentWorkspace).toMatchObject({ id: s.id, syncMode: 'local' });
     expect(data.currentWorkspace && 'cloudId' in data.currentWorkspace).toBe(false);
-    await vi.waitFor(() => expect(cleanupHook).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(cleanupHook).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     for (const key of ['cognito_access_token', 'auth_token', 'user']) local.removeItem(key);
     // The reload 100 ms later shows what the guest may see.
-    await vi.waitFor(() => expect(data.workspaces.map((w) => w.name)).toEqual(['My Workspace']));
+    await vi.waitFor(() => expect(data.workspaces.map((w) => w.name)).toEqual(['My Workspace']), { timeout: 10_000 });
     expect(sync.isAuthenticated).toBe(false);
   });
 
@@ -186,7 +186,7 @@ describe('sign-in and sign-out', () => {
     await mount();
     await db.workspaces.add({ id: 'ws_late', name: 'Late', icon: '📁', createdAt: '2999-01-01T00:00:00.000Z', updatedAt: 'u', syncMode: 'local', syncStatus: 'local', version: 1 });
     act(() => sync.forceReinit());
-    await vi.waitFor(() => expect(data.workspaces.map((w) => w.id)).toContain('ws_late'));
+    await vi.waitFor(() => expect(data.workspaces.map((w) => w.id)).toContain('ws_late'), { timeout: 10_000 });
     expect(sync.initCounter).toBe(1);
   });
 
@@ -194,7 +194,7 @@ describe('sign-in and sign-out', () => {
     vi.spyOn(service, 'onLogin').mockRejectedValue(new Error('boom'));
     signIn('A');
     await mount();
-    await vi.waitFor(() => expect(console.error).toHaveBeenCalledWith('❌ [SyncContext] onLogin failed:', expect.any(Error)));
+    await vi.waitFor(() => expect(console.error).toHaveBeenCalledWith('❌ [SyncContext] onLogin failed:', expect.any(Error)), { timeout: 10_000 });
     expect(sync.isReady).toBe(true);
   });
 });

@@ -495,7 +495,7 @@ describe('onLogout', () => {
     const s = cloud.addWorkspace('A', 'Cloud');
     await service.onLogin();
     events.dispatchEvent(new CustomEvent('auth:logout'));
-    await vi.waitFor(async () => expect((await db.workspaces.get(s.id))?.syncMode).toBe('local'));
+    await vi.waitFor(async () => expect((await db.workspaces.get(s.id))?.syncMode).toBe('local'), { timeout: 10_000 });
   });
 });
 

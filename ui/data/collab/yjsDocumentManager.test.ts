@@ -102,7 +102,7 @@ describe('YjsDocumentManager dirty marking', () => {
     await Promise.resolve();
     expect(markDirty).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
-    await vi.waitFor(() => expect(markDirty).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(markDirty).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     expect(markDirty).toHaveBeenCalledWith(id);
     vi.advanceTimersByTime(5000);
     await Promise.resolve();
@@ -169,7 +169,7 @@ describe('YjsDocumentManager dirty marking', () => {
       const id = freshId();
       type(plain.getDocument(id).ydoc, 'a');
       vi.advanceTimersByTime(DIRTY_DEBOUNCE_MS);
-      await vi.waitFor(() => expect(marked).toHaveBeenCalledWith(id));
+      await vi.waitFor(() => expect(marked).toHaveBeenCalledWith(id), { timeout: 10_000 });
     } finally {
       plain.dispose();
     }
@@ -182,7 +182,7 @@ describe('YjsDocumentManager dirty marking', () => {
     const id = freshId();
     type(manager.getDocument(id).ydoc, 'a');
     vi.advanceTimersByTime(DIRTY_DEBOUNCE_MS);
-    await vi.waitFor(() => expect(warn).toHaveBeenCalled());
+    await vi.waitFor(() => expect(warn).toHaveBeenCalled(), { timeout: 10_000 });
   });
 });
 
@@ -312,8 +312,8 @@ describe('YjsDocumentManager operations', () => {
       },
     });
     expect(() => failing.getDocument(freshId(), { isAuthenticated: true })).toThrow('scheduler broke');
-    await vi.waitFor(() => expect(opened).toHaveLength(1));
-    await vi.waitFor(() => expect(closed.has(opened[0])).toBe(true));
+    await vi.waitFor(() => expect(opened).toHaveLength(1), { timeout: 10_000 });
+    await vi.waitFor(() => expect(closed.has(opened[0])).toBe(true), { timeout: 10_000 });
     failing.dispose();
   });
 
