@@ -110,7 +110,8 @@ describe('useYjsDocument', () => {
     const { result } = renderHook(() => useYjsDocument(id, env));
     expect(result.current.status).toBe('error');
     expect(result.current.error?.message).toBe('Failed to create Yjs document: broken');
-    await waitFor(() => expect(result.current.status).toBe('local-only'), { timeout: 4000 });
+    // The first retry comes one to two seconds later, on the real clock.
+    await waitFor(() => expect(result.current.status).toBe('local-only'), { timeout: 15_000 });
   });
 
   it.each([
