@@ -47,6 +47,11 @@ describe('hydrateDocument', () => {
   it('changes nothing when the local database already holds content', async () => {
     const id = freshUuid();
     await storeContent(id, 'local words');
+    // Hydration gives the database half a second before treating it as empty. On a
+    // busy machine opening it can take longer; this test is about a database that
+    // has answered, so that half second stands still (IndexedDB's own scheduling,
+    // setImmediate, stays real).
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     await hydration.hydrateDocument('doc_' + id, '# Other', stateWithParagraph('service words'));
     const entry = manager.getDocumentInstance(id)!;
     expect(entry.ydoc.getXmlFragment('content').toString()).toBe('<paragraph>local words</paragraph>');
