@@ -205,7 +205,8 @@ describe('YjsDocumentManager cleanup', () => {
     vi.useRealTimers();
 
     expect((await readStoredUpdates('kavrinel-' + id)).length).toBeGreaterThan(0);
-    const again = await manager.ensureLoadedFromStorage(id);
+    // The default two-second bound is a guess about the machine; this test is about what is on disk.
+    const again = await manager.ensureLoadedFromStorage(id, 60_000);
     expect(again.ydoc.getXmlFragment('content').toString()).toBe('<paragraph>kept on disk</paragraph>');
   });
 
