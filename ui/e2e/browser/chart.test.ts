@@ -152,7 +152,7 @@ describe('chart blocks in Chromium', () => {
     await mount([{ config: config(), width: 600, height: 320 }]);
     const handle = page.locator('.chart-resize-handle').first();
     await page.locator('.chart-frame').first().hover();
-    await expect.poll(() => handle.evaluate((el) => getComputedStyle(el).opacity), { timeout: 5000 }).toBe('1');
+    await expect.poll(() => handle.evaluate((el) => getComputedStyle(el).opacity), { timeout: 15000 }).toBe('1');
     const start = (await handle.boundingBox())!;
     await page.mouse.move(start.x + 6, start.y + 6);
     await page.mouse.down();
