@@ -198,7 +198,7 @@ describe('the command-line hand-over', () => {
     writeFileSync(file, '# Road map\n\nShip the desktop host.\n');
     const session = await startDesktopSession({ args: [file], env: home.env });
     try {
-      await waitFor('the preview page', async () => ((await session.url()).endsWith('/preview') ? true : undefined), 20000);
+      await waitFor('the preview page', async () => ((await session.url()).endsWith('/preview') ? true : undefined));
       await waitFor('the file in the preview', async () =>
         (await session.execute<string>('return document.body.innerText;')).includes('Ship the desktop host.') ? true : undefined,
       );

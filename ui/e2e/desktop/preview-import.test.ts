@@ -85,7 +85,7 @@ describe('opening a file from the command line', () => {
       documentPath = await waitFor('the editor route', async () => {
         const url = new URL(await first.url());
         return /^\/workspace\/doc\/doc_[^/]+\/edit$/.test(url.pathname) ? url.pathname : undefined;
-      }, 20000).catch(async (error: Error) => {
+      }).catch(async (error: Error) => {
         // Say where the window is instead of only that it did not arrive.
         const where = await first.execute<string>('return location.pathname + " | " + (document.querySelector("[data-sonner-toaster]")?.innerText ?? "no toast") + " | " + document.body.innerText.slice(-400);');
         throw new Error(`${error.message}\n${where}`);
