@@ -99,6 +99,9 @@ describe('guest', () => {
     await expect(act(() => data.deleteWorkspace(first.id))).rejects.toThrow('Cannot delete the last workspace');
 
     let created!: Awaited<ReturnType<WorkspaceDataValue['createWorkspace']>>;
+    // The list is ordered by creation time in milliseconds, ties by random id: on a fast
+    // machine the second workspace could share the first one's millisecond.
+    await vi.waitFor(() => expect(Date.now()).toBeGreaterThan(Date.parse(first.createdAt)), { timeout: 10_000 });
     await act(async () => {
       created = await data.createWorkspace({ name: 'Second', icon: '🚀', description: 'd' });
     });
@@ -172,11 +175,13 @@ describe('sign-in and sign-out', () => {
     await mount({ onSignOutCleanup: cleanupHook, runBatchSync: null });
     await vi.waitFor(() => expect(data.currentWorkspace?.cloudId).toBe(s.id), { timeout: 10_000 });
     act(() => void events.dispatchEvent(new CustomEvent('auth:logout')));
+    // The session's keys go with the sign-out, before anything else can run: the
+    // reload 100 ms later must not find them, however slowly this test goes on.
+    for (const key of ['cognito_access_token', 'auth_token', 'user']) local.removeItem(key);
     expect(cleanupHook).not.toHaveBeenCalled(); // runs on the next tick
     expect(data.currentWorkspace).toMatchObject({ id: s.id, syncMode: 'local' });
     expect(data.currentWorkspace && 'cloudId' in data.currentWorkspace).toBe(false);
     await vi.waitFor(() => expect(cleanupHook).toHaveBeenCalledTimes(1), { timeout: 10_000 });
-    for (const key of ['cognito_access_token', 'auth_token', 'user']) local.removeItem(key);
     // The reload 100 ms later shows what the guest may see.
     await vi.waitFor(() => expect(data.workspaces.map((w) => w.name)).toEqual(['My Workspace']), { timeout: 10_000 });
     expect(sync.isAuthenticated).toBe(false);
