@@ -3,7 +3,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import type { Editor, JSONContent } from '@tiptap/core';
-import { createDocumentEditor } from './createEditor';
+import { setupTestEditors } from '../testing/editorFixture';
 import { startInitialLoad, INIT_MARKDOWN } from './initialLoad';
 import { assignHeadingIds, slugifyHeading } from './headingIds';
 import { readOnlyMessage, READ_ONLY_MESSAGES } from './readOnly';
@@ -12,14 +12,8 @@ import { assetKey, storeImageAsset, resolveAssetsInHtml, storeAssetsInHtml, ASSE
 import { isSafeLinkUrl } from './safeUrl';
 import { cleanDiagramCode, clampDiagramWidth } from './mermaidView';
 
-const editors: Editor[] = [];
-function makeEditor(ydoc: Y.Doc, editable = true): Editor {
-  const editor = createDocumentEditor({ ydoc, element: document.createElement('div'), editable });
-  editors.push(editor);
-  return editor;
-}
+const makeEditor = setupTestEditors();
 afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
   vi.useRealTimers();
 });
 
@@ -36,7 +30,7 @@ describe('first load of a document', () => {
     vi.useFakeTimers();
     const ydoc = new Y.Doc();
     ydoc.getText(INIT_MARKDOWN).insert(0, '<h1>Title</h1><p>Hello <strong>world</strong></p>');
-    const editor = makeEditor(ydoc);
+    const editor = makeEditor({ ydoc });
     const origins: unknown[] = [];
     ydoc.getText(INIT_MARKDOWN).observe((_event, tr) => origins.push(tr.origin));
     const { suppress, programmatic, done } = load(editor, ydoc);
@@ -55,12 +49,12 @@ describe('first load of a document', () => {
   it('lets the collaborative state win over different stored Markdown', async () => {
     vi.useFakeTimers();
     const source = new Y.Doc();
-    const first = makeEditor(source);
+    const first = makeEditor({ ydoc: source });
     first.commands.setContent('<p>From the collaborative state</p>');
     const ydoc = new Y.Doc();
     Y.applyUpdate(ydoc, Y.encodeStateAsUpdate(source));
     ydoc.getText(INIT_MARKDOWN).insert(0, '<p>Stale Markdown copy</p>');
-    const editor = makeEditor(ydoc);
+    const editor = makeEditor({ ydoc });
     const { done } = load(editor, ydoc);
     await vi.advanceTimersByTimeAsync(2000);
     expect(editor.getText()).toBe('From the collaborative state');
@@ -71,7 +65,7 @@ describe('first load of a document', () => {
   it('writes nothing into an empty document', async () => {
     vi.useFakeTimers();
     const ydoc = new Y.Doc();
-    const editor = makeEditor(ydoc);
+    const editor = makeEditor({ ydoc });
     const before = Y.encodeStateVector(ydoc);
     const updates: Uint8Array[] = [];
     ydoc.on('update', (u: Uint8Array) => updates.push(u));
@@ -87,7 +81,7 @@ describe('first load of a document', () => {
     vi.useFakeTimers();
     const ydoc = new Y.Doc();
     ydoc.getText(INIT_MARKDOWN).insert(0, '<p>x</p>');
-    const editor = makeEditor(ydoc);
+    const editor = makeEditor({ ydoc });
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const attempts = vi.fn((_id: string, on: boolean) => {
       if (on) throw new Error('store not ready');
@@ -114,7 +108,7 @@ describe('heading ids', () => {
   });
 
   it('are kept on the headings of a live editor after every change', () => {
-    const editor = makeEditor(new Y.Doc());
+    const editor = makeEditor();
     editor.commands.setContent(`<h1>Intro</h1><h2>Intro</h2><h3>?!</h3><h2>${'word '.repeat(20)}</h2>`);
     const ids = (editor.getJSON() as JSONContent).content!.filter((n) => n.type === 'heading').map((n) => n.attrs!.id);
     expect(ids).toEqual(['intro', 'intro-2', 'heading', slugifyHeading('word '.repeat(20))]);
@@ -211,7 +205,7 @@ describe('safe targets', () => {
   });
 
   it('the editor drops links with unsafe targets', () => {
-    const editor = makeEditor(new Y.Doc());
+    const editor = makeEditor();
     editor.commands.setContent('<p><a href="javascript:alert(1)">bad</a> <a href="https://ok.example">good</a></p>');
     const html = editor.getHTML();
     expect(html).not.toContain('javascript:');
@@ -236,18 +230,18 @@ describe('diagram helpers', () => {
 
 describe('schema', () => {
   it('orders marks link, textStyle, bold, italic, strike, code, underline, highlight, subscript, superscript, comment', () => {
-    const editor = makeEditor(new Y.Doc());
+    const editor = makeEditor();
     const marks = Object.keys(editor.schema.marks);
     expect(marks).toEqual(['link', 'textStyle', 'bold', 'italic', 'strike', 'code', 'underline', 'highlight', 'subscript', 'superscript', 'comment']);
   });
 
   it('is read-only when not editable', () => {
-    const editor = makeEditor(new Y.Doc(), false);
+    const editor = makeEditor({ editable: false });
     expect(editor.isEditable).toBe(false);
   });
 
   it('inserts a 20×20 table', () => {
-    const editor = makeEditor(new Y.Doc());
+    const editor = makeEditor();
     expect(editor.commands.insertTable({ rows: 20, cols: 20, withHeaderRow: true })).toBe(true);
     const table = (editor.getJSON() as JSONContent).content!.find((n) => n.type === 'table')!;
     const rows = table.content ?? [];

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
 import { getInstanceByDom, setPlatformAPI } from 'echarts/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { DEFAULT_CHART, defaultChart, parseChartConfig, type ChartConfig } from './config';
 import { insertChartBlock } from './insert';
 
@@ -13,9 +13,8 @@ setPlatformAPI({ measureText: (text = '') => ({ width: text.length * 7 }) });
 // Drawing waits on the lazily loaded renderer; on a busy machine that alone can take seconds.
 vi.setConfig({ testTimeout: 60000 });
 
-const editors: Editor[] = [];
+const makeEditor = setupTestEditors({ attached: true });
 afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
   document.body.replaceChildren();
 });
 
@@ -25,17 +24,9 @@ interface ChartAttrs {
   height?: number;
 }
 
-function makeEditor(ydoc = new Y.Doc(), editable = true): Editor {
-  const element = document.createElement('div');
-  document.body.append(element);
-  const editor = createDocumentEditor({ ydoc, element, editable });
-  editors.push(editor);
-  return editor;
-}
-
 /** A document holding one chart; 600 px wide unless given, since jsdom lays nothing out to measure a full width. */
 function withChart(attrs: ChartAttrs, editable = true, ydoc = new Y.Doc()): Editor {
-  const editor = makeEditor(ydoc, true);
+  const editor = makeEditor({ ydoc });
   editor.commands.setContent({ type: 'doc', content: [{ type: 'chartBlock', attrs: { width: 600, ...attrs } }, { type: 'paragraph' }] });
   if (!editable) editor.setEditable(false);
   return editor;
@@ -96,7 +87,7 @@ describe('chart block toolbar', () => {
     b.on('update', (update: Uint8Array, origin: unknown) => origin !== 'peer' && Y.applyUpdate(a, update, 'peer'));
     // The block arrives from the collaborator, so the only local change to undo is the click below.
     const theirs = withChart({ config: json(defaultChart('bar')) }, true, b);
-    const mine = makeEditor(a);
+    const mine = makeEditor({ ydoc: a });
     expect(chartNode(mine)).not.toBeNull();
 
     buttonByText(block(mine), '🥧 Pie').click();
@@ -132,7 +123,7 @@ describe('chart block toolbar', () => {
     const editor = makeEditor();
     expect(insertChartBlock(editor, 'radar')).toBe(true);
     expect(storedConfig(editor)).toEqual(defaultChart('radar'));
-    const readOnly = makeEditor(new Y.Doc(), false);
+    const readOnly = makeEditor({ editable: false });
     expect(insertChartBlock(readOnly, 'pie')).toBe(false);
     expect(chartNode(readOnly)).toBeNull();
     // The inserted chart is full width; jsdom's zero width draws nothing worth checking, only wait for it.

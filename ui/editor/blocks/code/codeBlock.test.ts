@@ -1,9 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import * as Y from 'yjs';
 import { TextSelection } from '@tiptap/pm/state';
 import type { Editor } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { common } from 'lowlight';
 import { lowlight } from '../../core/extensions';
 import { HIGHLIGHT_LANGUAGES, loadGrammars } from './highlighter';
@@ -15,21 +14,8 @@ beforeAll(async () => {
   await loadGrammars();
 });
 
-const editors: Editor[] = [];
-function makeEditor(editable = true): Editor {
-  const element = document.createElement('div');
-  document.body.append(element);
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element, editable });
-  editors.push(editor);
-  return editor;
-}
+const makeEditor = setupTestEditors({ attached: true });
 afterEach(() => {
-  while (editors.length) {
-    const editor = editors.pop()!;
-    const element = editor.options.element as HTMLElement;
-    editor.destroy();
-    element.remove();
-  }
   vi.useRealTimers();
   vi.restoreAllMocks();
   delete (document as { execCommand?: unknown }).execCommand;
@@ -191,7 +177,7 @@ describe('code block view', () => {
   });
 
   it('a read-only editor keeps the language', () => {
-    const editor = makeEditor(false);
+    const editor = makeEditor({ editable: false });
     editor.commands.setContent('<pre><code class="language-go">package main</code></pre>');
     const select = editor.view.dom.querySelector('.code-block select') as HTMLSelectElement;
     expect(select.disabled).toBe(true);

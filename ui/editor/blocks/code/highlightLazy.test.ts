@@ -1,15 +1,11 @@
 // @vitest-environment jsdom
 // Its own file: the grammars must not have been loaded by another test in this module graph.
-import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
+import { describe, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { grammarsLoaded, loadGrammars } from './highlighter';
 
-const editors: Editor[] = [];
-afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
-});
+const makeEditor = setupTestEditors();
 
 function keywords(editor: Editor): string[] {
   return Array.from(editor.view.dom.querySelectorAll('pre .hljs-keyword')).map((el) => el.textContent ?? '');
@@ -17,8 +13,7 @@ function keywords(editor: Editor): string[] {
 
 describe('lazily loaded grammars', () => {
   it('load with the first code block, then highlight it and what is typed next', async () => {
-    const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div') });
-    editors.push(editor);
+    const editor = makeEditor();
     editor.commands.setContent('<p>No code yet</p>');
     expect(grammarsLoaded()).toBe(false);
 
@@ -36,8 +31,7 @@ describe('lazily loaded grammars', () => {
 
   it('an editor created after the load highlights at once', async () => {
     await loadGrammars();
-    const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div') });
-    editors.push(editor);
+    const editor = makeEditor();
     editor.commands.setContent('<pre><code class="language-python">def f(): pass</code></pre>');
     expect(keywords(editor)).toEqual(['def', 'pass']);
   });

@@ -1,19 +1,10 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
+import { describe, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { DETAILS_ARROW } from './detailsView';
 
-const editors: Editor[] = [];
-function makeEditor(editable = true): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div'), editable });
-  editors.push(editor);
-  return editor;
-}
-afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
-});
+const makeEditor = setupTestEditors();
 
 const SECTION = '<details data-type="details"><summary>More</summary><div data-type="detailsContent"><p>Hidden text</p></div></details>';
 
@@ -81,7 +72,7 @@ describe('collapsible sections', () => {
   });
 
   it('read-only: the arrow folds the section for the reader without writing the document', () => {
-    const editor = makeEditor(false);
+    const editor = makeEditor({ editable: false });
     editor.commands.setContent(SECTION);
     const before = editor.getJSON();
     const block = editor.view.dom.querySelector('.details-block') as HTMLElement;

@@ -1,18 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
-import type { Editor } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { configureEmbedHosts, resetEmbedHosts } from '../../sanitize';
 
-const editors: Editor[] = [];
-function makeEditor(): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div') });
-  editors.push(editor);
-  return editor;
-}
+const makeEditor = setupTestEditors();
 afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
   resetEmbedHosts();
 });
 

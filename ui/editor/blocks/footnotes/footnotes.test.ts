@@ -1,18 +1,8 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
-import type { Editor } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { describe, expect, it } from 'vitest';
+import { setupTestEditors } from '../../testing/editorFixture';
 
-const editors: Editor[] = [];
-function makeEditor(): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div') });
-  editors.push(editor);
-  return editor;
-}
-afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
-});
+const makeEditor = setupTestEditors();
 
 function parse(html: string): Element {
   const host = document.createElement('div');

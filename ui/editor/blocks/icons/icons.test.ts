@@ -1,19 +1,10 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
-import type { Editor, JSONContent } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { describe, expect, it } from 'vitest';
+import type { JSONContent } from '@tiptap/core';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { iconAttributes, loadIconFont } from './icons';
 
-const editors: Editor[] = [];
-function makeEditor(): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div') });
-  editors.push(editor);
-  return editor;
-}
-afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
-});
+const makeEditor = setupTestEditors();
 
 describe('icons', () => {
   it.each([

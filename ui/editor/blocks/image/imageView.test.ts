@@ -2,21 +2,17 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { IMAGE_PLACEHOLDER_TEXT } from './imageModel';
 
-const editors: Editor[] = [];
+const makeEditor = setupTestEditors({ attached: true });
 afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
   document.body.replaceChildren();
 });
 
 function imageEditor(html: string, options: { editable?: boolean; ydoc?: Y.Doc } = {}) {
   const ydoc = options.ydoc ?? new Y.Doc();
-  const element = document.createElement('div');
-  document.body.append(element);
-  const editor = createDocumentEditor({ ydoc, element, editable: options.editable ?? true });
-  editors.push(editor);
+  const editor = makeEditor({ ydoc, editable: options.editable });
   editor.commands.setContent(html);
   const block = () => editor.view.dom.querySelector('.image-block') as HTMLElement;
   return { ydoc, editor, block };

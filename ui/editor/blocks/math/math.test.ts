@@ -1,20 +1,11 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
+import { describe, expect, it } from 'vitest';
 import type { Editor, JSONContent } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { typeset } from '../../core/mathView';
 import { INLINE_MATH_INPUT } from './mathInputRules';
 
-const editors: Editor[] = [];
-function makeEditor(editable = true): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div'), editable });
-  editors.push(editor);
-  return editor;
-}
-afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
-});
+const makeEditor = setupTestEditors();
 
 /** Types like a keyboard: each character goes through the text-input hook, then into the document. */
 function type(editor: Editor, text: string): void {

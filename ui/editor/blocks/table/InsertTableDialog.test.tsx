@@ -1,20 +1,13 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import * as Y from 'yjs';
 import type { Editor, JSONContent } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { InsertTableDialog } from './InsertTableDialog';
 
-const editors: Editor[] = [];
-function makeEditor(editable = true): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div'), editable });
-  editors.push(editor);
-  return editor;
-}
+const makeEditor = setupTestEditors();
 afterEach(() => {
   cleanup();
-  while (editors.length) editors.pop()!.destroy();
 });
 
 function tableShape(editor: Editor): { rows: number; cols: number[]; header: boolean } | null {
@@ -93,7 +86,7 @@ describe('"Insert Table" dialog', () => {
   });
 
   it('does nothing in a read-only editor', () => {
-    const editor = makeEditor(false);
+    const editor = makeEditor({ editable: false });
     render(<InsertTableDialog open onOpenChange={() => {}} editor={editor} />);
     const insert = screen.getByRole('button', { name: 'Insert Table' }) as HTMLButtonElement;
     expect(insert.disabled).toBe(true);

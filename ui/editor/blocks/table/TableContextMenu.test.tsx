@@ -1,23 +1,18 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { TableContextMenu } from './TableContextMenu';
 
-const editors: Editor[] = [];
+const makeEditor = setupTestEditors({ attached: true });
 afterEach(() => {
   cleanup();
-  while (editors.length) editors.pop()!.destroy();
   document.body.replaceChildren();
 });
 
 function mountedEditor(editable = true): Editor {
-  const element = document.createElement('div');
-  document.body.append(element);
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element, editable });
-  editors.push(editor);
+  const editor = makeEditor({ editable });
   editor.commands.setContent('<p>Intro</p><table><tbody><tr><td><p>A1</p></td><td><p>B1</p></td></tr><tr><td><p>A2</p></td><td><p>B2</p></td></tr></tbody></table>');
   return editor;
 }

@@ -1,25 +1,22 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { TableMenu } from './TableMenu';
 import { CELL_BACKGROUNDS, SUBMENU_CLOSE_DELAY_MS, submenuOpensLeft } from './tableMenuModel';
 
-const editors: Editor[] = [];
+const makeEditor = setupTestEditors();
 afterEach(() => {
   cleanup();
-  while (editors.length) editors.pop()!.destroy();
   vi.useRealTimers();
 });
 
 const TABLE = '<table><tbody><tr><th><p>H1</p></th><th><p>H2</p></th><th><p>H3</p></th></tr><tr><td><p>A1</p></td><td><p>B1</p></td><td><p>C1</p></td></tr></tbody></table>';
 
 function tableEditor(): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div') });
-  editors.push(editor);
+  const editor = makeEditor();
   editor.commands.setContent(TABLE);
   return editor;
 }

@@ -1,19 +1,14 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
+import { describe, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { columnResizingPluginKey } from '@tiptap/pm/tables';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 
-const editors: Editor[] = [];
-afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
-});
+const makeEditor = setupTestEditors();
 
 function tableEditor(editable = true): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div'), editable });
-  editors.push(editor);
+  const editor = makeEditor({ editable });
   editor.commands.setContent('<table><tbody><tr><td><p>A1</p></td><td><p>B1</p></td></tr><tr><td><p>A2</p></td><td><p>B2</p></td></tr></tbody></table>');
   return editor;
 }

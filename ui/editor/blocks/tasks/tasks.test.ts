@@ -1,18 +1,9 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
+import { describe, expect, it } from 'vitest';
 import type { Editor, JSONContent } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 
-const editors: Editor[] = [];
-function makeEditor(editable = true): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div'), editable });
-  editors.push(editor);
-  return editor;
-}
-afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
-});
+const makeEditor = setupTestEditors();
 
 const LIST = '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Write tests</p></li><li data-type="taskItem" data-checked="true"><p>Read docs</p></li></ul>';
 
@@ -77,7 +68,7 @@ describe('task lists', () => {
   });
 
   it('a checkbox change in a read-only editor is undone at once', () => {
-    const editor = makeEditor(false);
+    const editor = makeEditor({ editable: false });
     editor.commands.setContent(LIST);
     const before = editor.getJSON();
     const box = editor.view.dom.querySelectorAll<HTMLInputElement>('input[type="checkbox"]')[0];

@@ -1,18 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
-import { createDocumentEditor } from '../../core/createEditor';
+import { setupTestEditors } from '../../testing/editorFixture';
 import { TOC_EMPTY_TEXT, TOC_TITLE, collectHeadings } from './tocView';
 
-const editors: Editor[] = [];
-function makeEditor(editable = true): Editor {
-  const editor = createDocumentEditor({ ydoc: new Y.Doc(), element: document.createElement('div'), editable });
-  editors.push(editor);
-  return editor;
-}
+const makeEditor = setupTestEditors();
 afterEach(() => {
-  while (editors.length) editors.pop()!.destroy();
   vi.restoreAllMocks();
 });
 
@@ -93,7 +86,7 @@ describe('table of contents', () => {
   });
 
   it('jumps in a read-only editor too, without changing the document', () => {
-    const editor = makeEditor(false);
+    const editor = makeEditor({ editable: false });
     editor.commands.setContent('<div data-toc></div><p>a</p><h1>Target</h1>');
     const before = editor.getJSON();
     (editor.view.dom.querySelector('[data-toc] a') as HTMLAnchorElement).click();
