@@ -26,6 +26,7 @@ import { CollaborationCaret } from '@tiptap/extension-collaboration-caret';
 import { lowlight } from '../blocks/code/highlighter';
 import type * as Y from 'yjs';
 import { HeadingIds } from './headingIds';
+import { LargeDocument } from './largeDocument';
 import { isSafeLinkUrl } from './safeUrl';
 import { renderCaret } from './carets';
 import {
@@ -114,6 +115,7 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     }),
     HeadingWithId,
     HeadingIds,
+    LargeDocument,
     Bold,
     Italic,
     Strike,
