@@ -138,7 +138,6 @@ describe('code block view', () => {
     const select = block.querySelector('select') as HTMLSelectElement;
     const badge = block.querySelector('.code-block-badge') as HTMLElement;
     const pre = block.querySelector('pre') as HTMLElement;
-    expect(select.options[0].textContent).toBe('Text');
     expect(select.value).toBe('javascript');
     expect(badge.hidden).toBe(false);
     expect(badge.textContent).toBe('JavaScript');
@@ -167,6 +166,7 @@ describe('code block view', () => {
     const editor = makeEditor();
     editor.commands.setContent('<pre><code>SELECT 1</code></pre>');
     const select = editor.view.dom.querySelector('.code-block select') as HTMLSelectElement;
+    select.dispatchEvent(new FocusEvent('focus'));
     select.value = 'sql';
     select.dispatchEvent(new Event('change'));
     expect(editor.getJSON().content![0].attrs!.language).toBe('sql');
@@ -176,11 +176,51 @@ describe('code block view', () => {
     expect(editor.getHTML()).toContain('<pre class="hljs"><code class="language-sql">SELECT 1</code></pre>');
   });
 
+  it.each([
+    ['focus', () => new FocusEvent('focus')],
+    ['pointer press', () => new MouseEvent('mousedown', { bubbles: true })],
+    ['key press', () => new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true })],
+  ])('lists only the block\'s language until the choice is used (%s), then "Text" first and every language once', (_name, event) => {
+    const editor = makeEditor();
+    editor.commands.setContent('<pre><code class="language-rust">fn main() {}</code></pre><pre><code>two</code></pre>');
+    const [first, second] = Array.from(editor.view.dom.querySelectorAll('.code-block select')) as HTMLSelectElement[];
+    const values = (select: HTMLSelectElement) => Array.from(select.options).map((o) => o.value);
+    expect(values(first)).toEqual(['rust']);
+    expect(first.options[0].textContent).toBe('Rust');
+    expect(values(second)).toEqual(['plaintext']);
+
+    first.dispatchEvent(event());
+    expect(first.options[0].textContent).toBe('Text');
+    expect(values(first).sort()).toEqual(REGISTERED);
+    expect(new Set(values(first)).size).toBe(first.options.length);
+    expect(first.value).toBe('rust');
+    // The other block is left as it was.
+    expect(values(second)).toEqual(['plaintext']);
+
+    // A language change from elsewhere keeps the full list and shows the new language.
+    editor.view.dispatch(editor.state.tr.setNodeAttribute(0, 'language', 'go'));
+    const updated = editor.view.dom.querySelector('.code-block select') as HTMLSelectElement;
+    expect(updated.value).toBe('go');
+    expect(values(updated).sort()).toEqual(REGISTERED);
+  });
+
+  it('a language the registry does not know keeps its own entry in the full list', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<pre><code class="language-dockerfile">FROM x</code></pre>');
+    const select = editor.view.dom.querySelector('.code-block select') as HTMLSelectElement;
+    select.dispatchEvent(new FocusEvent('focus'));
+    const values = Array.from(select.options).map((o) => o.value);
+    expect(values[0]).toBe('plaintext');
+    expect(values.filter((v) => v === 'dockerfile')).toHaveLength(1);
+    expect(select.value).toBe('dockerfile');
+  });
+
   it('a read-only editor keeps the language', () => {
     const editor = makeEditor({ editable: false });
     editor.commands.setContent('<pre><code class="language-go">package main</code></pre>');
     const select = editor.view.dom.querySelector('.code-block select') as HTMLSelectElement;
     expect(select.disabled).toBe(true);
+    select.dispatchEvent(new FocusEvent('focus'));
     select.value = 'rust';
     select.dispatchEvent(new Event('change'));
     expect(select.value).toBe('go');

@@ -58,6 +58,30 @@ export function codeBlockView(options: CodeBlockViewOptions): NodeViewRenderer {
     pre.append(code);
     dom.append(header, pre);
 
+    // The full list (some 40 options) is built when the choice is about to be used: with one
+    // list per block a long document carried tens of thousands of options the browser had to
+    // keep and lay out. Until then the choice holds only the block's own language.
+    let filled = false;
+    const fillChoice = (all: boolean) => {
+      const language = effectiveLanguage(current.attrs.language);
+      const choices = all ? languageOptions(options.listLanguages(), language) : [{ value: language, label: languageDisplayName(language) }];
+      select.replaceChildren(
+        ...choices.map(({ value, label }) => {
+          const option = document.createElement('option');
+          option.value = value;
+          option.textContent = label;
+          return option;
+        }),
+      );
+      select.value = language;
+    };
+    const fillOnUse = () => {
+      if (filled) return;
+      filled = true;
+      fillChoice(true);
+    };
+    for (const type of ['focus', 'pointerdown', 'mousedown', 'keydown', 'touchstart']) select.addEventListener(type, fillOnUse);
+
     let shownLanguage: string | null = null;
     const showLanguage = () => {
       const language = effectiveLanguage(current.attrs.language);
@@ -68,15 +92,7 @@ export function codeBlockView(options: CodeBlockViewOptions): NodeViewRenderer {
       dom.setAttribute('data-language', language);
       pre.className = `hljs language-${token}`;
       code.className = `language-${token}`;
-      select.replaceChildren(
-        ...languageOptions(options.listLanguages(), language).map(({ value, label }) => {
-          const option = document.createElement('option');
-          option.value = value;
-          option.textContent = label;
-          return option;
-        }),
-      );
-      select.value = language;
+      fillChoice(filled);
       const colors = languageBadgeColors(language);
       badge.hidden = language === PLAIN_LANGUAGE;
       badge.textContent = language === PLAIN_LANGUAGE ? '' : languageDisplayName(language);
