@@ -1,13 +1,9 @@
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import http from 'node:http';
-import type { AddressInfo } from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from '../support/browser';
+import { startTestPage, type TestPage } from '../support/testPage';
 
 // Chart blocks in a real editor in Chromium: laid out at their stored or the page's width, resized by a real
 // drag, edited by real typing (the caret stays in the field while every keystroke is a transaction), and the
@@ -35,8 +31,7 @@ declare global {
   }
 }
 
-let bundleDir: string;
-let server: http.Server;
+let testPage: TestPage | undefined;
 let browser: Browser;
 let page: Page;
 const pageErrors: string[] = [];
@@ -44,49 +39,6 @@ const rendererRequests: string[] = [];
 
 const DEFAULT = { chartType: 'bar', title: 'Chart Title', data: { labels: ['Jan', 'Feb', 'Mar', 'Apr', 'May'], datasets: [{ name: 'Series 1', values: [120, 200, 150, 80, 240] }] } };
 const config = (change: Record<string, unknown> = {}) => JSON.stringify({ ...DEFAULT, ...change });
-
-async function bundleTestPage(): Promise<string> {
-  const outDir = mkdtempSync(path.join(os.tmpdir(), 'quorvel-chart-page-'));
-  await build({
-    configFile: false,
-    logLevel: 'error',
-    // A library build leaves process.env in place; the renderer reads it to pick its production path.
-    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      chunkSizeWarningLimit: 10000,
-      lib: { entry: path.join(here, 'fixtures/chartPage.ts'), formats: ['es'], fileName: () => 'page.js' },
-    },
-  });
-  return outDir;
-}
-
-function serve(dir: string): Promise<string> {
-  const styles = readdirSync(dir)
-    .filter((name) => name.endsWith('.css'))
-    .map((name) => `<link rel="stylesheet" href="/${name}">`)
-    .join('');
-  const html = `<!doctype html><html><head><meta charset="utf-8">${styles}</head><body><script type="module" src="/page.js"></script></body></html>`;
-  server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname).replace(/^\/+/, '');
-    const type = name.endsWith('.js') ? 'text/javascript' : name.endsWith('.css') ? 'text/css' : null;
-    if (type && !name.includes('..') && !name.includes('/')) {
-      try {
-        const body = readFileSync(path.join(dir, name));
-        res.writeHead(200, { 'content-type': type });
-        res.end(body);
-      } catch {
-        res.writeHead(404);
-        res.end();
-      }
-      return;
-    }
-    res.writeHead(200, { 'content-type': 'text/html' });
-    res.end(html);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${(server.address() as AddressInfo).port}/`)));
-}
 
 const svgOf = (index = 0) => page.locator('.chart-block').nth(index).locator('.chart-canvas svg');
 
@@ -98,8 +50,8 @@ async function mount(charts: Partial<ChartAttrs>[], editable = true): Promise<vo
 const stored = () => page.evaluate(() => window.charts.charts());
 
 beforeAll(async () => {
-  bundleDir = await bundleTestPage();
-  const url = await serve(bundleDir);
+  testPage = await startTestPage(path.join(here, 'fixtures/chartPage.ts'));
+  const url = testPage.url;
   browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -120,8 +72,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise((resolve) => server?.close(resolve));
-  if (bundleDir) rmSync(bundleDir, { recursive: true, force: true });
+  await testPage?.close();
 });
 
 describe('chart blocks in Chromium', () => {

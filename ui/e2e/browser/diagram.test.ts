@@ -1,13 +1,9 @@
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import http from 'node:http';
-import type { AddressInfo } from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from '../support/browser';
+import { startTestPage, type TestPage } from '../support/testPage';
 
 // Diagrams drawn by the real renderer in Chromium and passed through the
 // diagram SVG gate: labels written as HTML must show, and nothing in a label
@@ -31,53 +27,13 @@ declare global {
   }
 }
 
-let bundleDir: string;
-let server: http.Server;
+let testPage: TestPage | undefined;
 let browser: Browser;
 let page: Page;
 const pageErrors: string[] = [];
 const foreignRequests: string[] = [];
 
 const LABELLED = ['flowchart TD', '  A["Start <b>here</b>"] --> B{Is it <i>ready</i>?}', '  B -->|Yes| C[Ship it]'].join('\n');
-
-async function bundleTestPage(): Promise<string> {
-  const outDir = mkdtempSync(path.join(os.tmpdir(), 'quorvel-diagram-page-'));
-  await build({
-    configFile: false,
-    logLevel: 'warn',
-    // The suite runs with NODE_ENV "test"; the page is built like the application, in production mode.
-    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
-    oxc: { jsx: { runtime: 'automatic', development: false } },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      chunkSizeWarningLimit: 10000,
-      lib: { entry: path.join(here, 'fixtures/diagramPage.ts'), formats: ['es'], fileName: () => 'page.js' },
-    },
-  });
-  return outDir;
-}
-
-function serve(dir: string): Promise<string> {
-  const html = '<!doctype html><html><head><meta charset="utf-8"></head><body><script type="module" src="/page.js"></script></body></html>';
-  server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname).replace(/^\/+/, '');
-    if (name.endsWith('.js') && !name.includes('..')) {
-      try {
-        const body = readFileSync(path.join(dir, name));
-        res.writeHead(200, { 'content-type': 'text/javascript' });
-        res.end(body);
-      } catch {
-        res.writeHead(404);
-        res.end();
-      }
-      return;
-    }
-    res.writeHead(200, { 'content-type': 'text/html' });
-    res.end(html);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${(server.address() as AddressInfo).port}/`)));
-}
 
 /** Every handler attribute, script address, link, image or script element inside the given element. */
 function inertnessProblems(page: Page, selector: string): Promise<string[]> {
@@ -98,8 +54,9 @@ function inertnessProblems(page: Page, selector: string): Promise<string[]> {
 }
 
 beforeAll(async () => {
-  bundleDir = await bundleTestPage();
-  const url = await serve(bundleDir);
+  // Without the diagram block's style sheet: the drawings are checked as the renderer and the gate leave them.
+  testPage = await startTestPage(path.join(here, 'fixtures/diagramPage.ts'), { styleSheets: false });
+  const url = testPage.url;
   browser = await launchChromium();
   page = await browser.newPage();
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -118,8 +75,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise((resolve) => server?.close(resolve));
-  if (bundleDir) rmSync(bundleDir, { recursive: true, force: true });
+  await testPage?.close();
 });
 
 describe('diagrams in Chromium', () => {

@@ -1,13 +1,9 @@
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import http from 'node:http';
-import type { AddressInfo } from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from '../support/browser';
+import { startTestPage, type TestPage } from '../support/testPage';
 
 // Tables and images in the real editor in Chromium: layout, real pointer drags and real right clicks,
 // which jsdom cannot show (it has no layout and no hover).
@@ -34,57 +30,10 @@ declare global {
 // A 2 × 1 pixel PNG: its natural proportions are 2:1.
 const PNG_2x1 = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR42mNk+M9Qz8DAwMAAAAoHAf/8Kt4ZAAAAAElFTkSuQmCC';
 
-let bundleDir: string;
-let server: http.Server;
+let testPage: TestPage | undefined;
 let browser: Browser;
 let page: Page;
 const pageErrors: string[] = [];
-
-async function bundleTestPage(): Promise<string> {
-  const outDir = mkdtempSync(path.join(os.tmpdir(), 'quorvel-tableimage-page-'));
-  await build({
-    configFile: false,
-    logLevel: 'error',
-    // A library build leaves process.env in place, and under the test runner JSX would compile for development.
-    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
-    oxc: { jsx: { runtime: 'automatic', development: false } },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      chunkSizeWarningLimit: 10000,
-      lib: { entry: path.join(here, 'fixtures/tableImagePage.ts'), formats: ['es'], fileName: () => 'page.js' },
-    },
-  });
-  return outDir;
-}
-
-function serve(dir: string): Promise<string> {
-  const styles = readdirSync(dir)
-    .filter((name) => name.endsWith('.css'))
-    .map((name) => `<link rel="stylesheet" href="/${name}">`)
-    .join('');
-  // The editor's colours come from the application's theme variables; a few stand-ins are enough here.
-  const theme = '<style>:root{--border:0 0% 80%;--primary:220 90% 55%;--popover:0 0% 100%;--background:0 0% 100%;--muted-foreground:0 0% 40%}</style>';
-  const html = `<!doctype html><html><head><meta charset="utf-8">${theme}${styles}</head><body style="margin:0"><script type="module" src="/page.js"></script></body></html>`;
-  server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname).replace(/^\/+/, '');
-    const type = name.endsWith('.js') ? 'text/javascript' : name.endsWith('.css') ? 'text/css' : null;
-    if (type && !name.includes('..') && !name.includes('/')) {
-      try {
-        const body = readFileSync(path.join(dir, name));
-        res.writeHead(200, { 'content-type': type });
-        res.end(body);
-      } catch {
-        res.writeHead(404);
-        res.end();
-      }
-      return;
-    }
-    res.writeHead(200, { 'content-type': 'text/html' });
-    res.end(html);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${(server.address() as AddressInfo).port}/`)));
-}
 
 const mount = (html: string, assets: Record<string, string> = {}) => page.evaluate(([h, a]) => window.tableImage.mount(h, a), [html, assets] as const);
 const imageAttrs = () => page.evaluate(() => window.tableImage.imageAttrs());
@@ -108,8 +57,12 @@ async function dragBy(selector: string, dx: number) {
 }
 
 beforeAll(async () => {
-  bundleDir = await bundleTestPage();
-  const url = await serve(bundleDir);
+  testPage = await startTestPage(path.join(here, 'fixtures/tableImagePage.ts'), {
+    // The editor's colours come from the application's theme variables; a few stand-ins are enough here.
+    head: '<style>:root{--border:0 0% 80%;--primary:220 90% 55%;--popover:0 0% 100%;--background:0 0% 100%;--muted-foreground:0 0% 40%}</style>',
+    bodyAttributes: 'style="margin:0"',
+  });
+  const url = testPage.url;
   browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1300, height: 900 } });
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -119,8 +72,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise((resolve) => server?.close(resolve));
-  if (bundleDir) rmSync(bundleDir, { recursive: true, force: true });
+  await testPage?.close();
 });
 
 describe('images in Chromium', () => {
