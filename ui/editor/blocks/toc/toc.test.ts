@@ -31,6 +31,49 @@ describe('table of contents', () => {
     ]);
   });
 
+  it('follows every edit of a random edit sequence: headings renamed, added, removed, re-levelled, typed around', () => {
+    const editor = makeEditor();
+    editor.commands.setContent('<div data-toc></div><h1>Intro</h1><p>first</p><h2>Setup</h2><p>second</p><blockquote><h3>Intro</h3></blockquote><p>end</p>');
+    let seed = 7;
+    const next = (n: number) => {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return (seed >>> 8) % n;
+    };
+    const expected = () =>
+      collectHeadings(editor.state.doc).map((entry) => ({ text: entry.text, className: `toc-link toc-level-${entry.level}`, href: `#${entry.target}` }));
+    let changes = 0;
+    for (let i = 0; i < 200; i++) {
+      const { state } = editor;
+      const pos = next(state.doc.content.size + 1);
+      const tr = state.tr;
+      try {
+        switch (next(5)) {
+          case 0:
+          case 1:
+            if (!state.doc.resolve(pos).parent.inlineContent) continue;
+            tr.insertText(['a', 'Intro', ' ', 'x'][next(4)], pos);
+            break;
+          case 2:
+            tr.setBlockType(pos, pos, state.schema.nodes.heading, { level: 1 + next(6) });
+            break;
+          case 3:
+            tr.setBlockType(pos, pos, state.schema.nodes.paragraph);
+            break;
+          default:
+            tr.delete(pos, Math.min(state.doc.content.size, pos + 1 + next(8)));
+        }
+      } catch {
+        continue;
+      }
+      if (!tr.docChanged) continue;
+      editor.view.dispatch(tr);
+      changes++;
+      if (!editor.view.dom.querySelector('[data-toc]')) break;
+      expect(links(editor), `edit ${i}`).toEqual(expected());
+    }
+    expect(changes).toBeGreaterThan(20);
+  });
+
   it('targets "heading-<pos>" for a heading without an id', () => {
     const editor = makeEditor();
     const schema = editor.schema;

@@ -1,6 +1,7 @@
 import type { Editor, NodeViewRenderer } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { TextSelection } from '@tiptap/pm/state';
+import { headingIndexOf } from '../../core/headingIds';
 import './toc.css';
 
 export const TOC_TITLE = 'Table of Contents';
@@ -58,8 +59,15 @@ export const tocNodeView: NodeViewRenderer = ({ editor }) => {
   dom.append(title, list);
 
   let drawn = '';
+  let drawnGeneration: number | null = null;
   const draw = () => {
+    // The heading index tells whether any heading came, went or changed since the last
+    // drawing; a keystroke in a paragraph of a long document then costs no rescan here.
+    const index = headingIndexOf(editor.state);
+    if (index && !index.initial && index.generation === drawnGeneration) return;
     const entries = collectHeadings(editor.state.doc);
+    // Targets made from positions move with every edit: such a list is checked each time.
+    drawnGeneration = index && entries.every((entry) => entry.target !== `heading-${entry.pos}`) ? index.generation : null;
     // Typing elsewhere changes positions only; the list is rebuilt when what it shows changes.
     const key = JSON.stringify(entries.map(({ level, text, target }) => [level, text, target]));
     if (key === drawn) return;
