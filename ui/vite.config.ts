@@ -22,6 +22,8 @@ export default defineConfig({
     environment: 'node',
     setupFiles: ['./testSetup.ts'],
     testTimeout: 20000,
+    // Set-up hooks load grammars and renderers on first use: Vitest's 10 s default is tight on a busy machine.
+    hookTimeout: 30000,
     // expect.poll's own default (one second) is too short on a loaded machine.
     expect: { poll: { timeout: 10_000 } },
   },
