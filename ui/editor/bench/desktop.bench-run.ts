@@ -54,7 +54,7 @@ it.skipIf(!existsSync(WEBDRIVER_BIN) || !(process.env.DISPLAY || process.env.WAY
     const plain: number[] = [];
     for (let round = 0; round < ROUNDS; round++) {
       await leaveToWorkspace(session);
-      plain.push(await inPage(session, navigateUntilShownWithFile, { path: '/preview', selector: PREVIEW, text: LAST_LINE, timeoutMs: TIMEOUT }));
+      plain.push(await inPage(session, navigateUntilShown, { path: '/preview', stateOnWindow: '__benchFile', selector: PREVIEW, text: LAST_LINE, timeoutMs: TIMEOUT }));
     }
     await waitFor('the library', async () => ((await session.execute<boolean>(`return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('Import to Workspace') && !b.disabled);`)) ? true : undefined), TIMEOUT);
     const firstOpen = await inPage(session, clickUntilShown, { button: 'Import to Workspace', selector: EDITOR, text: LAST_LINE, timeoutMs: TIMEOUT });
@@ -106,31 +106,3 @@ it.skipIf(!existsSync(WEBDRIVER_BIN) || !(process.env.DISPLAY || process.env.WAY
     rmSync(home, { recursive: true, force: true });
   }
 });
-
-/** The preview again, with the file the window was started with (kept aside in the page). */
-function navigateUntilShownWithFile(args: { path: string; selector: string; text: string; timeoutMs: number }): Promise<number> {
-  const { path: target, selector, text, timeoutMs } = args;
-  return new Promise((resolve, reject) => {
-    const start = performance.now();
-    const idx = ((history.state as { idx?: number } | null)?.idx ?? 0) + 1;
-    history.pushState({ usr: (window as unknown as { __benchFile: unknown }).__benchFile, key: `bench-${idx}`, idx }, '', target);
-    window.dispatchEvent(new PopStateEvent('popstate', { state: history.state }));
-    const check = () => {
-      const el = document.querySelector(selector);
-      if (el && (el.textContent ?? '').includes(text)) {
-        requestAnimationFrame(() => {
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => resolve(performance.now() - start);
-          channel.port2.postMessage(null);
-        });
-        return;
-      }
-      if (performance.now() - start > timeoutMs) {
-        reject(new Error(`${selector} did not show "${text}" within ${timeoutMs} ms`));
-        return;
-      }
-      setTimeout(check, 5);
-    };
-    check();
-  });
-}

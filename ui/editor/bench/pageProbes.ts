@@ -16,10 +16,13 @@ export function afterNextFrame(): Promise<void> {
 /**
  * Navigates inside the single-page interface (no reload) to `path` with an
  * optional navigation state, and resolves with the milliseconds until
- * `selector` shows `text` and a frame has been drawn.
+ * `selector` shows `text` and a frame has been drawn. `stateOnWindow` names a
+ * window property holding the state instead, for a state that was made in the
+ * page and is kept there.
  */
-export function navigateUntilShown(args: { path: string; state?: unknown; selector: string; text: string; timeoutMs: number }): Promise<number> {
-  const { path, state, selector, text, timeoutMs } = args;
+export function navigateUntilShown(args: { path: string; state?: unknown; stateOnWindow?: string; selector: string; text: string; timeoutMs: number }): Promise<number> {
+  const { path, selector, text, timeoutMs } = args;
+  const state = args.stateOnWindow ? (window as unknown as Record<string, unknown>)[args.stateOnWindow] : args.state;
   return new Promise((resolve, reject) => {
     const start = performance.now();
     const idx = ((history.state as { idx?: number } | null)?.idx ?? 0) + 1;
