@@ -169,6 +169,9 @@ it('where a keystroke goes in a big document (Chromium profile)', async () => {
       lines.push(`  trace event kinds per keystroke (nested kinds overlap), top ${TOP}:`);
       for (const [name, total] of traceKinds(traceJson.traceEvents, mark.pid, mark.tid).slice(0, TOP)) lines.push(`    ${(total / KEYSTROKES).toFixed(2).padStart(8)} ms  ${name}`);
     }
+    const typed = await page.locator('.ProseMirror').textContent();
+    if (!typed?.includes(text.repeat(3).slice(0, Math.min(KEYSTROKES, 40)))) throw new Error('the typed text is not in the editor');
+    if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
     lines.push(`  load average ${os.loadavg()[0].toFixed(1)} at the end`);
     console.log(lines.join('\n'));
   } finally {
