@@ -2,8 +2,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/browser';
-import { startTestPage, type TestPage } from '../support/testPage';
+import { armTripwire, openInChromium, startTestPage, type TestPage } from '../support/testPage';
 
 // Chart blocks in a real editor in Chromium: laid out at their stored or the page's width, resized by a real
 // drag, edited by real typing (the caret stays in the field while every keystroke is a transaction), and the
@@ -26,15 +25,13 @@ declare global {
       showTip(dataIndex: number): boolean;
       undo(): void;
     };
-    __pwned?: () => void;
-    __hits?: number;
   }
 }
 
 let testPage: TestPage | undefined;
 let browser: Browser;
 let page: Page;
-const pageErrors: string[] = [];
+let pageErrors: string[] = [];
 const rendererRequests: string[] = [];
 
 const DEFAULT = { chartType: 'bar', title: 'Chart Title', data: { labels: ['Jan', 'Feb', 'Mar', 'Apr', 'May'], datasets: [{ name: 'Series 1', values: [120, 200, 150, 80, 240] }] } };
@@ -52,22 +49,14 @@ const stored = () => page.evaluate(() => window.charts.charts());
 beforeAll(async () => {
   testPage = await startTestPage(path.join(here, 'fixtures/chartPage.ts'));
   const url = testPage.url;
-  browser = await launchChromium();
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.on('request', (request) => {
-    if (request.url().startsWith(url) && /\/chartRenderer-[^/]*\.js$/.test(request.url())) rendererRequests.push(request.url());
-  });
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]', { state: 'attached' }).catch((error: unknown) => {
-    throw new Error(`the test page did not start: ${pageErrors.join('; ')} (${String(error)})`);
-  });
-  await page.evaluate(() => {
-    window.__hits = 0;
-    window.__pwned = () => {
-      window.__hits = (window.__hits ?? 0) + 1;
-    };
-  });
+  ({ browser, page, pageErrors } = await openInChromium(url, {
+    viewport: { width: 1400, height: 900 },
+    beforeLoad: (opened) =>
+      opened.on('request', (request) => {
+        if (request.url().startsWith(url) && /\/chartRenderer-[^/]*\.js$/.test(request.url())) rendererRequests.push(request.url());
+      }),
+  }));
+  await armTripwire(page);
 });
 
 afterAll(async () => {

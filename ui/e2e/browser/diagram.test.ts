@@ -2,8 +2,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/browser';
-import { startTestPage, type TestPage } from '../support/testPage';
+import { armTripwire, openInChromium, startTestPage, type TestPage } from '../support/testPage';
 
 // Diagrams drawn by the real renderer in Chromium and passed through the
 // diagram SVG gate: labels written as HTML must show, and nothing in a label
@@ -22,15 +21,13 @@ interface DiagramsApi {
 declare global {
   interface Window {
     diagrams: DiagramsApi;
-    __pwned?: () => void;
-    __hits?: number;
   }
 }
 
 let testPage: TestPage | undefined;
 let browser: Browser;
 let page: Page;
-const pageErrors: string[] = [];
+let pageErrors: string[] = [];
 const foreignRequests: string[] = [];
 
 const LABELLED = ['flowchart TD', '  A["Start <b>here</b>"] --> B{Is it <i>ready</i>?}', '  B -->|Yes| C[Ship it]'].join('\n');
@@ -57,20 +54,13 @@ beforeAll(async () => {
   // Without the diagram block's style sheet: the drawings are checked as the renderer and the gate leave them.
   testPage = await startTestPage(path.join(here, 'fixtures/diagramPage.ts'), { styleSheets: false });
   const url = testPage.url;
-  browser = await launchChromium();
-  page = await browser.newPage();
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.on('request', (request) => {
-    if (!request.url().startsWith(url) && !request.url().startsWith('data:')) foreignRequests.push(request.url());
-  });
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
-  await page.evaluate(() => {
-    window.__hits = 0;
-    window.__pwned = () => {
-      window.__hits = (window.__hits ?? 0) + 1;
-    };
-  });
+  ({ browser, page, pageErrors } = await openInChromium(url, {
+    beforeLoad: (opened) =>
+      opened.on('request', (request) => {
+        if (!request.url().startsWith(url) && !request.url().startsWith('data:')) foreignRequests.push(request.url());
+      }),
+  }));
+  await armTripwire(page);
 });
 
 afterAll(async () => {

@@ -2,8 +2,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/browser';
-import { startTestPage, type TestPage } from '../support/testPage';
+import { openInChromium, startTestPage, type TestPage } from '../support/testPage';
 
 // Tables and images in the real editor in Chromium: layout, real pointer drags and real right clicks,
 // which jsdom cannot show (it has no layout and no hover).
@@ -33,7 +32,7 @@ const PNG_2x1 = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0I
 let testPage: TestPage | undefined;
 let browser: Browser;
 let page: Page;
-const pageErrors: string[] = [];
+let pageErrors: string[] = [];
 
 const mount = (html: string, assets: Record<string, string> = {}) => page.evaluate(([h, a]) => window.tableImage.mount(h, a), [html, assets] as const);
 const imageAttrs = () => page.evaluate(() => window.tableImage.imageAttrs());
@@ -63,11 +62,7 @@ beforeAll(async () => {
     bodyAttributes: 'style="margin:0"',
   });
   const url = testPage.url;
-  browser = await launchChromium();
-  page = await browser.newPage({ viewport: { width: 1300, height: 900 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
+  ({ browser, page, pageErrors } = await openInChromium(url, { viewport: { width: 1300, height: 900 } }));
 });
 
 afterAll(async () => {

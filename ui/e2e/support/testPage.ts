@@ -3,10 +3,20 @@ import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import type { Browser, Page, ViewportSize } from 'playwright-core';
 import { build } from 'vite';
+import { launchChromium } from './browser';
 
 // A test page for the browser suites: a page script bundled with the application's own build tool into a
 // temporary folder, served from loopback. Nothing of it reaches the application build.
+
+declare global {
+  interface Window {
+    /** Called by hostile content that managed to run; see armTripwire. */
+    __pwned?: () => void;
+    __hits?: number;
+  }
+}
 
 export interface TestPageOptions {
   /** Markup added to the head before the bundle's style sheets (stand-ins for theme variables and the like). */
@@ -106,4 +116,43 @@ export async function startTestPage(entry: string, options: TestPageOptions = {}
     rmSync(dir, { recursive: true, force: true });
     throw error;
   }
+}
+
+export interface OpenedTestPage {
+  browser: Browser;
+  page: Page;
+  /** Messages of the uncaught errors in the page, in order. */
+  pageErrors: string[];
+}
+
+/**
+ * Launches Chromium and opens the test page at `url`, resolving once the page script has marked the body ready.
+ * `beforeLoad` runs on the new page before it loads, for listeners that must see every request.
+ */
+export async function openInChromium(url: string, options: { viewport?: ViewportSize; beforeLoad?: (page: Page) => void } = {}): Promise<OpenedTestPage> {
+  const browser = await launchChromium();
+  const pageErrors: string[] = [];
+  try {
+    const page = await browser.newPage(options.viewport ? { viewport: options.viewport } : {});
+    page.on('pageerror', (error) => pageErrors.push(error.message));
+    options.beforeLoad?.(page);
+    await page.goto(url);
+    await page.waitForSelector('body[data-ready="true"]', { state: 'attached' }).catch((error: unknown) => {
+      throw new Error(`the test page did not start: ${pageErrors.join('; ')} (${String(error)})`);
+    });
+    return { browser, page, pageErrors };
+  } catch (error) {
+    await browser.close();
+    throw error;
+  }
+}
+
+/** Installs window.__pwned, which counts its calls in window.__hits: hostile test content calls it if it ever runs. */
+export function armTripwire(page: Page): Promise<void> {
+  return page.evaluate(() => {
+    window.__hits = 0;
+    window.__pwned = () => {
+      window.__hits = (window.__hits ?? 0) + 1;
+    };
+  });
 }
