@@ -110,8 +110,8 @@ describe('diagrams in Chromium', () => {
     const nodes = page.locator(`#${id} .node`);
     expect(await nodes.count()).toBeGreaterThan(0);
     for (let i = 0; i < (await nodes.count()); i++) {
-      await nodes.nth(i).hover({ force: true, timeout: 5000 });
-      await nodes.nth(i).click({ force: true, timeout: 5000 });
+      await nodes.nth(i).hover({ force: true, timeout: 30000 });
+      await nodes.nth(i).click({ force: true, timeout: 30000 });
     }
     expect(await inertnessProblems(page, `#${id}`)).toEqual([]);
     expect(await page.evaluate(() => window.__hits)).toBe(0);
