@@ -1,18 +1,18 @@
 import { lstatSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { URL as NodeURL, fileURLToPath } from 'node:url';
 
 export const FIRST_LINE = 'Benchmark start sentinel';
 export const LAST_LINE = 'Benchmark end sentinel';
 
-const NODE_MODULES = fileURLToPath(new URL('../../node_modules', import.meta.url));
+const NODE_MODULES = fileURLToPath(new NodeURL('../../node_modules', import.meta.url));
 
 /**
- * About `targetBytes` of real Markdown: README files of the installed packages,
- * in path order (so every run and machine with the same lock file reads the same
- * text), between a first and a last paragraph the benchmarks wait for.
+ * Markdown files under node_modules that `accept` takes (1 KB to 200 KB each),
+ * read in path order until about `targetBytes` are collected, so every run and
+ * machine with the same lock file reads the same text.
  */
-export function benchmarkMarkdown(targetBytes = Number(process.env.BENCH_BYTES ?? 1_000_000)): { markdown: string; files: number } {
+export function collectMarkdownTexts(accept: (name: string, path: string) => boolean, targetBytes: number): string[] {
   const files: string[] = [];
   const walk = (dir: string, depth: number) => {
     if (depth > 4) return;
@@ -27,22 +27,28 @@ export function benchmarkMarkdown(targetBytes = Number(process.env.BENCH_BYTES ?
       const stat = lstatSync(path);
       if (stat.isSymbolicLink()) continue;
       if (stat.isDirectory()) walk(path, depth + 1);
-      else if (/^readme\.md$/i.test(name) && stat.size > 1024 && stat.size < 200_000) files.push(path);
+      else if (accept(name, path) && stat.size > 1024 && stat.size < 200_000) files.push(path);
     }
   };
   walk(NODE_MODULES, 0);
-  const parts = [FIRST_LINE];
+  const texts: string[] = [];
   let total = 0;
-  let used = 0;
   for (const file of files) {
     if (total >= targetBytes) break;
     const text = readFileSync(file, 'utf8');
-    parts.push(text);
+    texts.push(text);
     total += Buffer.byteLength(text);
-    used++;
   }
-  parts.push(LAST_LINE);
-  return { markdown: parts.join('\n\n'), files: used };
+  return texts;
+}
+
+/**
+ * About `targetBytes` of real Markdown: README files of the installed packages,
+ * between a first and a last paragraph the benchmarks wait for.
+ */
+export function benchmarkMarkdown(targetBytes = Number(process.env.BENCH_BYTES ?? 1_000_000)): { markdown: string; files: number } {
+  const texts = collectMarkdownTexts((name) => /^readme\.md$/i.test(name), targetBytes);
+  return { markdown: [FIRST_LINE, ...texts, LAST_LINE].join('\n\n'), files: texts.length };
 }
 
 export const percentile = (xs: number[], p: number) => {

@@ -1,12 +1,10 @@
-import { lstatSync, readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { URL as NodeURL, fileURLToPath } from 'node:url';
 import MarkdownIt from 'markdown-it';
 import TurndownService from 'turndown';
 import { it } from 'vitest';
 import { editorJsonToMarkdown, htmlToMarkdown, markdownToHtml } from '../index';
 import { htmlToEditorJson } from '../testing/htmlToEditorJson';
 import type { EditorNode } from '../types';
+import { collectMarkdownTexts } from '../../bench/corpus';
 
 /**
  * Converter throughput on real Markdown: README and docs files collected from
@@ -16,36 +14,12 @@ import type { EditorNode } from '../types';
 
 const TARGET_BYTES = Number(process.env.BENCH_BYTES ?? 1_000_000);
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
-const NODE_MODULES = fileURLToPath(new NodeURL('../../../node_modules', import.meta.url));
 
 function collectCorpus(): string[] {
-  const files: string[] = [];
-  const walk = (dir: string, depth: number) => {
-    if (depth > 4) return;
-    let entries: string[];
-    try {
-      entries = readdirSync(dir).sort();
-    } catch {
-      return;
-    }
-    for (const name of entries) {
-      const path = join(dir, name);
-      const stat = lstatSync(path);
-      if (stat.isSymbolicLink()) continue;
-      if (stat.isDirectory()) walk(path, depth + 1);
-      else if (/\.md$/i.test(name) && (/^readme/i.test(name) || /[/\\]docs?[/\\]/.test(path)) && stat.size > 1024 && stat.size < 200_000) files.push(path);
-    }
-  };
-  walk(NODE_MODULES, 0);
-  const texts: string[] = [];
-  let total = 0;
-  for (const file of files) {
-    if (total >= TARGET_BYTES) break;
-    const text = readFileSync(file, 'utf8');
-    texts.push(text);
-    total += Buffer.byteLength(text);
-  }
-  return texts;
+  return collectMarkdownTexts(
+    (name, path) => /\.md$/i.test(name) && (/^readme/i.test(name) || /[/\\]docs?[/\\]/.test(path)),
+    TARGET_BYTES,
+  );
 }
 
 /**
