@@ -237,6 +237,21 @@ function SidebarContent() {
     onDelete: (doc) => askDeleteDocuments([doc.id]),
   };
 
+  // A folder row or the top-level area: highlighted while a sidebar item hovers it, the item moves there on drop.
+  const dropTarget = (folderId: string | null) => ({
+    onDragOver: (e: DragEvent<HTMLElement>) => {
+      if (acceptsDrag(e)) {
+        e.preventDefault();
+        e.currentTarget.classList.add('sb-drop');
+      }
+    },
+    onDragLeave: (e: DragEvent<HTMLElement>) => e.currentTarget.classList.remove('sb-drop'),
+    onDrop: (e: DragEvent<HTMLElement>) => {
+      e.currentTarget.classList.remove('sb-drop');
+      void dropInto(e, folderId);
+    },
+  });
+
   const renderFolder = (node: FolderTreeNode, depth: number) => {
     const open = expanded.has(node.id);
     const docs = byFolder.get(node.id) ?? [];
@@ -248,17 +263,7 @@ function SidebarContent() {
           draggable
           data-folder-id={node.id}
           onDragStart={(e) => startDrag(e, { type: 'folder', id: node.id, title: node.name })}
-          onDragOver={(e) => {
-            if (acceptsDrag(e)) {
-              e.preventDefault();
-              e.currentTarget.classList.add('sb-drop');
-            }
-          }}
-          onDragLeave={(e) => e.currentTarget.classList.remove('sb-drop')}
-          onDrop={(e) => {
-            e.currentTarget.classList.remove('sb-drop');
-            void dropInto(e, node.id);
-          }}
+          {...dropTarget(node.id)}
         >
           <button
             className="sb-row-main"
@@ -378,17 +383,7 @@ function SidebarContent() {
             <div
               className="sb-root-drop"
               data-root-drop
-              onDragOver={(e) => {
-                if (acceptsDrag(e)) {
-                  e.preventDefault();
-                  e.currentTarget.classList.add('sb-drop');
-                }
-              }}
-              onDragLeave={(e) => e.currentTarget.classList.remove('sb-drop')}
-              onDrop={(e) => {
-                e.currentTarget.classList.remove('sb-drop');
-                void dropInto(e, null);
-              }}
+              {...dropTarget(null)}
             >
               <p className="ws-section-label">Documents</p>
               <PagedDocuments docs={rootDocs} depth={0} actions={rowProps} resetKey="root" emptyText={documents.length ? 'Drop documents here to take them out of folders' : 'No documents yet. Create your first one.'} />
