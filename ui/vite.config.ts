@@ -18,7 +18,7 @@ export default defineConfig({
   },
   server: { port: 5174, strictPort: true, host: '127.0.0.1' },
   test: {
-    include: ['{shell,data,editor,mindmap,flow,ai,presentation,cloud}/**/*.test.{ts,tsx}'],
+    include: ['{eslint,platform,markdown,shell,data,editor,mindmap,flow,ai,presentation,cloud}/**/*.test.{ts,tsx}'],
     environment: 'node',
     setupFiles: ['./testSetup.ts'],
     testTimeout: 20000,

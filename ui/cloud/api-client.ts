@@ -3,7 +3,7 @@
 // expired token with one shared refresh and one repetition of the request.
 
 import { safeStorage, type StorageAccess } from '../data/storage';
-import { hasDesktopBridge } from '../shell/bridge/client';
+import { hasDesktopBridge } from '../platform/bridge/client';
 import {
   DEFAULT_API_BASE_URL,
   HEADER_AUTHORIZATION,

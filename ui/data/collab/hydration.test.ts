@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { markdownToHtml } from '../../editor/markdown/markdownToHtml';
+import { markdownToHtml } from '../../markdown/markdownToHtml';
 import { bytesToBase64 } from './base64';
 import { YjsHydration } from './hydration';
 import { YjsDocumentManager, type LiveConnection } from './yjsDocumentManager';

@@ -1,6 +1,6 @@
 import * as Y from 'yjs';
 import { extractUuid } from '../ids';
-import { markdownToHtml as defaultMarkdownToHtml } from '../../editor/markdown/markdownToHtml';
+import { markdownToHtml as defaultMarkdownToHtml } from '../../markdown/markdownToHtml';
 import { snapshotBeforeReload, type ReloadSnapshotOptions } from '../history/reloadSnapshot';
 import { base64ToBytes } from './base64';
 import { ORIGIN_INITIAL_HYDRATION } from './origins';

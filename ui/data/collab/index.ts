@@ -51,4 +51,4 @@ export {
   base64ToBinary,
   createSnapshotPayload,
   type SnapshotPayload,
-} from '../../editor/markdown/yjs';
+} from '../../markdown/yjs';

@@ -3,7 +3,7 @@
 // the page's single instances; tests and the sync layer replace parts of it.
 
 import { apiClient } from '../../cloud/api-client';
-import { binaryToBase64 } from '../../editor/markdown/yjs';
+import { binaryToBase64 } from '../../markdown/yjs';
 import { hydrateDocument } from '../collab/hydration';
 import { yjsDocumentManager } from '../collab/yjsDocumentManager';
 import { extractUuid } from '../ids';

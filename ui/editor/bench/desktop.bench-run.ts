@@ -3,7 +3,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { it } from 'vitest';
 import { WEBDRIVER_BIN, startDesktopSession, waitFor, type DesktopSession } from '../../e2e/support/desktop';
-import { LAST_LINE, benchmarkMarkdown, median, percentile } from './corpus';
+import { LAST_LINE, benchmarkMarkdown, median, percentile } from '../../markdown/bench/corpus';
 import { clickUntilShown, installKeystrokeProbe, keystrokeCount, keystrokeFigures, navigateUntilShown } from './pageProbes';
 
 // The same open and typing figures in the desktop window (WebKitGTK), driven by

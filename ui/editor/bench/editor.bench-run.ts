@@ -3,7 +3,7 @@ import type { Page } from 'playwright-core';
 import { it } from 'vitest';
 import { launchChromium } from '../../e2e/support/browser';
 import { startServedInterface } from '../../e2e/support/serve';
-import { LAST_LINE, benchmarkMarkdown, median, percentile } from './corpus';
+import { LAST_LINE, benchmarkMarkdown, median, percentile } from '../../markdown/bench/corpus';
 import { clickUntilShown, installKeystrokeProbe, keystrokeCount, keystrokeFigures, middleParagraph, navigateUntilShown } from './pageProbes';
 import { mainThreadPerKeystroke } from './traceKeystrokes';
 

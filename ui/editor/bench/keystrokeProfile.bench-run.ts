@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import { it } from 'vitest';
 import { launchChromium } from '../../e2e/support/browser';
 import { startServedInterface } from '../../e2e/support/serve';
-import { LAST_LINE, benchmarkMarkdown, percentile } from './corpus';
+import { LAST_LINE, benchmarkMarkdown, percentile } from '../../markdown/bench/corpus';
 import { clickUntilShown, installKeystrokeProbe, keystrokeFigures, middleParagraph, navigateUntilShown } from './pageProbes';
 import { mainThreadPerKeystroke } from './traceKeystrokes';
 

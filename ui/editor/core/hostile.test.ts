@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterAll, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { markdownToHtml } from '../markdown';
+import { markdownToHtml } from '../../markdown';
 import { createDocumentEditor } from './createEditor';
 import { KATEX_OPTIONS } from './mathView';
 import { MERMAID_BASE_CONFIG } from './mermaidView';

@@ -1,5 +1,5 @@
 import { Mark, Node, mergeAttributes, type RawCommands } from '@tiptap/core';
-import { getEmbedHosts } from '../sanitize';
+import { getEmbedHosts } from '../../markdown/sanitize';
 import { GIST_ID, VIMEO_ID, YOUTUBE_ID, isSafeEmbedUrl } from './safeUrl';
 import { diagramNodeView as mermaidNodeView } from '../blocks/diagram/diagramView';
 import { mathNodeView } from './mathView';

@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
-import { markdownToHtml, editorJsonToMarkdown, type EditorNode } from '../markdown';
+import { markdownToHtml, editorJsonToMarkdown, type EditorNode } from '../../markdown';
 import { createDocumentEditor } from './createEditor';
 
 const FIXTURES = join(__dirname, 'fixtures');

@@ -2,7 +2,7 @@
 // Everything desktop-related in the shell goes through `bridgeAccess` so the
 // typed bridge client can be swapped in (or faked in tests) in one place.
 
-import { hostBridge, HostUnavailableError } from '../bridge';
+import { hostBridge, HostUnavailableError } from '../../platform/bridge';
 
 export type Unlisten = () => void;
 

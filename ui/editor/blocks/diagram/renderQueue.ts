@@ -1,4 +1,4 @@
-import { sanitizeDiagramSvg } from '../../sanitize';
+import { sanitizeDiagramSvg } from '../../../markdown/sanitize';
 import { loadDiagramEngine } from './renderer';
 
 // The renderer measures text in scratch elements it adds to the page and keeps

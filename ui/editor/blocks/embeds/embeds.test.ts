@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { setupTestEditors } from '../../testing/editorFixture';
-import { configureEmbedHosts, resetEmbedHosts } from '../../sanitize';
+import { configureEmbedHosts, resetEmbedHosts } from '../../../markdown/sanitize';
 
 const makeEditor = setupTestEditors();
 afterEach(() => {

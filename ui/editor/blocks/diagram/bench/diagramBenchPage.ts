@@ -1,6 +1,6 @@
 // Benchmark page: times the renderer and the diagram SVG gate separately on
 // flowcharts of growing size, in the browser where they run.
-import { sanitizeDiagramSvg } from '../../../sanitize';
+import { sanitizeDiagramSvg } from '../../../../markdown/sanitize';
 import { loadDiagramEngine } from '../renderer';
 import { newRenderId } from '../renderQueue';
 

@@ -1,6 +1,6 @@
 import type { MarkdownIt, StateCore, StateInline, Token } from 'markdown-it';
 import { escapeAttribute } from '../attributes';
-import { getEmbedHosts } from '../../sanitize/embedHosts';
+import { getEmbedHosts } from '../sanitize/embedHosts';
 
 const OPEN_BRACKET = 0x5b;
 

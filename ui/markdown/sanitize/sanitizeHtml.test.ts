@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { configureEmbedHosts, resetEmbedHosts, sanitizeHtml } from './index';
-import { editorJsonToMarkdown, markdownToHtml } from '../markdown';
+import { editorJsonToMarkdown, markdownToHtml } from '../index';
 
 const HOSTILE: [string, string][] = [
   ['event handler on an image', '<img src="x.png" onerror="alert(1)">'],

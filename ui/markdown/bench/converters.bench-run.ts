@@ -4,7 +4,7 @@ import { it } from 'vitest';
 import { editorJsonToMarkdown, htmlToMarkdown, markdownToHtml } from '../index';
 import { htmlToEditorJson } from '../testing/htmlToEditorJson';
 import type { EditorNode } from '../types';
-import { collectMarkdownTexts } from '../../bench/corpus';
+import { collectMarkdownTexts } from './corpus';
 
 /**
  * Converter throughput on real Markdown: README and docs files collected from

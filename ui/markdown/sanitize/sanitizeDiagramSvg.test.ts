@@ -7,7 +7,7 @@ import { sanitizeDiagramSvg, sanitizeHtml, scopeDiagramCss } from './index';
 
 // A flowchart drawn by the real renderer in Chromium (labels as HTML in foreignObject).
 const here = path.dirname(fileURLToPath(import.meta.url));
-const FLOWCHART = readFileSync(path.join(here, '../blocks/diagram/fixtures/flowchart.svg'), 'utf8');
+const FLOWCHART = readFileSync(path.join(here, '../../editor/blocks/diagram/fixtures/flowchart.svg'), 'utf8');
 
 function parse(html: string): HTMLElement {
   const host = document.createElement('div');
