@@ -65,6 +65,60 @@ describe('DocumentPersistence', () => {
     expect(Y.encodeStateVector(copy)).toEqual(Y.encodeStateVector(doc));
   });
 
+  // The database answers only when the test lets it: the document is
+  // released while IndexedDB is still opening.
+  function slowOpeningFactory(): { factory: IDBFactory; letOpen: () => void } {
+    let letOpen!: () => void;
+    const gate = new Promise<void>((resolve) => (letOpen = resolve));
+    const factory = {
+      open(name: string) {
+        const request = { onupgradeneeded: null, onsuccess: null, onerror: null, onblocked: null } as Record<string, ((e: Event) => void) | null> & { result?: IDBDatabase; error?: DOMException | null };
+        void gate.then(() => {
+          const real = indexedDB.open(name);
+          for (const event of ['onupgradeneeded', 'onsuccess', 'onerror', 'onblocked'] as const) {
+            real[event] = (e: Event) => {
+              request.result = real.result;
+              request.error = real.error;
+              request[event]?.(e);
+            };
+          }
+        });
+        return request;
+      },
+    } as unknown as IDBFactory;
+    return { factory, letOpen };
+  }
+
+  it.each([
+    ['the persistence is destroyed', (p: DocumentPersistence) => p.destroy()],
+    ['the document is destroyed', (p: DocumentPersistence) => p.doc.destroy()],
+  ])('keeps edits made before the database opened when %s before it opens', async (_, release) => {
+    const name = freshName();
+    const { factory, letOpen } = slowOpeningFactory();
+    const doc = new Y.Doc();
+    const persistence = new DocumentPersistence(name, doc, { indexedDB: factory });
+    doc.getText('_init_markdown').insert(0, 'imported version');
+    typeInto(doc, 'early');
+    release(persistence);
+    letOpen();
+    await persistence.destroy();
+    expect(persistence.synced).toBe(false);
+
+    const copy = await reopen(name);
+    expect(copy.getText('_init_markdown').toString()).toBe('imported version');
+    expect(copy.getText('body').toString()).toBe('early');
+  });
+
+  it('adds no row for an empty document released before the database opened', async () => {
+    const name = freshName();
+    const { factory, letOpen } = slowOpeningFactory();
+    const persistence = new DocumentPersistence(name, new Y.Doc(), { indexedDB: factory });
+    void persistence.destroy();
+    letOpen();
+    await persistence.destroy();
+    expect(await readStoredUpdates(name)).toEqual([]);
+  });
+
   it('loads many stored rows when no compaction ran', async () => {
     const name = freshName();
     const doc = new Y.Doc();

@@ -185,6 +185,9 @@ export class DocumentPersistence {
     try {
       const db = await openDocumentDatabase(this.name, this.factory);
       if (this.destroyed) {
+        // Released while the database was opening: changes made so far were
+        // left to the opening append, which will not run now. Store them, then close.
+        await this.appendFinalState(db);
         db.close();
         return null;
       }
@@ -205,6 +208,18 @@ export class DocumentPersistence {
         this.emit('synced', this);
       }
       return null;
+    }
+  }
+
+  private async appendFinalState(db: IDBDatabase): Promise<void> {
+    if (this.doc.store.clients.size === 0) return;
+    try {
+      const tx = db.transaction([UPDATES_STORE], 'readwrite');
+      tx.objectStore(UPDATES_STORE).add(Y.encodeStateAsUpdate(this.doc));
+      tx.commit?.();
+      await transactionDone(tx);
+    } catch (error) {
+      this.fail(error);
     }
   }
 

@@ -118,6 +118,18 @@ describe('VersionHistoryStore', () => {
     expect(error.mock.calls[0][0]).toBe('❌ Failed to save version history:');
   });
 
+  it('keeps a version whose document is closed (sign-out) right after it was written', async () => {
+    expect(await store.createVersion('doc_g', 'text of the import')).toBe(2);
+    manager.destroyAll();
+    const reader = new YjsDocumentManager({ sessionStorage: null, eventTarget: null, startCleanupTimer: false });
+    try {
+      const entry = await reader.ensureLoadedFromStorage('doc_g-v2');
+      expect(entry.ydoc.getText('_init_markdown').toString()).toBe('text of the import');
+    } finally {
+      reader.dispose();
+    }
+  });
+
   it('leaves the version document empty for blank content', async () => {
     expect(await store.createVersion('doc_f', '   ')).toBe(2);
     expect(manager.getDocumentInstance('doc_f-v2')!.ydoc.getText('_init_markdown').length).toBe(0);
