@@ -6,6 +6,7 @@ import { apiClient } from '../../cloud/api-client';
 import { binaryToBase64 } from '../../markdown/yjs';
 import { hydrateDocument } from '../collab/hydration';
 import { yjsDocumentManager } from '../collab/yjsDocumentManager';
+import { versionHistoryStore } from '../history/versionHistoryStore';
 import { extractUuid } from '../ids';
 import { safeStorage } from '../storage';
 import { GLOBAL_SYNC_MODE_KEY } from '../sync-context';
@@ -17,6 +18,8 @@ import { workspaceService, type WorkspaceApi, type WorkspaceService } from '../w
 export interface CollabAccess {
   hydrate(id: string, markdown: string | null | undefined, yjsStateB64: string | null | undefined, isAuthenticated: boolean): Promise<void>;
   markAsCloudOnly(id: string): void;
+  // Deletes every local copy of the document's text: its collaborative database
+  // and the import versions kept for it.
   clearStorage(id: string): Promise<void>;
   // The full state kept locally for the document as Base64, or null when it has none.
   loadStoredState(id: string): Promise<string | null>;
@@ -49,7 +52,11 @@ const EMPTY_STATE_BYTES = 2;
 export const defaultCollabAccess: CollabAccess = {
   hydrate: (id, markdown, state, isAuthenticated) => hydrateDocument(id, markdown, state, isAuthenticated),
   markAsCloudOnly: (id) => yjsDocumentManager.markAsCloudOnly(extractUuid(id)),
-  clearStorage: (id) => yjsDocumentManager.clearDocumentStorage(extractUuid(id)),
+  async clearStorage(id) {
+    const results = await Promise.allSettled([yjsDocumentManager.clearDocumentStorage(extractUuid(id)), versionHistoryStore.deleteVersions(id)]);
+    const failed = results.find((result) => result.status === 'rejected');
+    if (failed) throw failed.reason;
+  },
   async loadStoredState(id) {
     const bare = extractUuid(id);
     await yjsDocumentManager.ensureLoadedFromStorage(bare);

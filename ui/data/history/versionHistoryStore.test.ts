@@ -14,6 +14,13 @@ class MemoryStorage {
     if (this.failWith) throw this.failWith;
     this.values.set(key, value);
   }
+  removeItem(key: string) {
+    this.values.delete(key);
+  }
+}
+
+async function storedDatabases(): Promise<string[]> {
+  return (await indexedDB.databases()).map((info) => info.name ?? '').sort();
 }
 
 let storage: MemoryStorage;
@@ -128,6 +135,53 @@ describe('VersionHistoryStore', () => {
     } finally {
       reader.dispose();
     }
+  });
+
+  it('deletes the versions of one document, listed or left unlisted by a failed save, and nothing else', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    await store.createVersion('doc_del', 'first text');
+    await store.createVersion('doc_del', 'second text');
+    storage.failWith = new Error('disk on fire');
+    expect(await store.createVersion('doc_del', 'unlisted text')).toBeNull();
+    expect(error).toHaveBeenCalledWith('❌ Failed to save version metadata, but Yjs doc was created');
+    storage.failWith = null;
+    await store.createVersion('doc_kept', 'other document');
+    // Names that look alike but belong to no version of this document.
+    for (const id of ['doc_del', 'doc_del-v2-draft', 'doc_del-vx']) {
+      manager.getDocument(id).ydoc.getText('t').insert(0, id);
+      manager.releaseDocument(id);
+    }
+    for (const id of manager.getActiveDocuments()) await manager.getDocumentInstance(id)!.indexeddbProvider.whenPersisted();
+    expect(await storedDatabases()).toEqual(expect.arrayContaining(['kavrinel-doc_del-v2', 'kavrinel-doc_del-v3', 'kavrinel-doc_del-v4']));
+
+    await store.deleteVersions('doc_del');
+
+    const left = await storedDatabases();
+    expect(left.filter((name) => name.startsWith('kavrinel-doc_del-v'))).toEqual(['kavrinel-doc_del-v2-draft', 'kavrinel-doc_del-vx']);
+    expect(left).toEqual(expect.arrayContaining(['kavrinel-doc_del', 'kavrinel-doc_kept-v2']));
+    expect(storage.values.has(VERSION_LIST_PREFIX + 'doc_del')).toBe(false);
+    expect(store.getVersions('doc_kept').versions).toHaveLength(1);
+    expect(manager.getDocumentInstance('doc_del-v2')).toBeNull();
+  });
+
+  it('waits for a version still being written before deleting, so it cannot outlive the deletion', async () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    const writing = store.createVersion('doc_race', 'written while deleting');
+    const deleting = store.deleteVersions('doc_race');
+    expect(await writing).toBe(2);
+    await deleting;
+    expect(storage.values.has(VERSION_LIST_PREFIX + 'doc_race')).toBe(false);
+    expect((await storedDatabases()).filter((name) => name.startsWith('kavrinel-doc_race'))).toEqual([]);
+    // Numbering starts again for a document of that id.
+    expect(await store.createVersion('doc_race', 'again')).toBe(2);
+  });
+
+  it('deletes a version list that does not parse', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    storage.values.set(VERSION_LIST_PREFIX + 'doc_bad', '{not json');
+    await store.deleteVersions('doc_bad');
+    expect(storage.values.has(VERSION_LIST_PREFIX + 'doc_bad')).toBe(false);
   });
 
   it('leaves the version document empty for blank content', async () => {

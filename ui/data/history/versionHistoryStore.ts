@@ -1,3 +1,4 @@
+import { DATABASE_PREFIX } from '../collab/persistence';
 import { yjsDocumentManager, type YjsDocumentManager } from '../collab/yjsDocumentManager';
 
 export const VERSION_LIST_PREFIX = 'kavrinel:document-versions:';
@@ -17,12 +18,15 @@ export interface VersionList {
   versions: VersionEntry[];
 }
 
-type VersionStorage = Pick<Storage, 'getItem' | 'setItem'>;
+type VersionStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+type VersionDocuments = Pick<YjsDocumentManager, 'getDocument' | 'releaseDocument' | 'clearDocumentStorage'>;
 
 export interface VersionHistoryDeps {
   storage?: VersionStorage | null;
-  manager?: Pick<YjsDocumentManager, 'getDocument' | 'releaseDocument'>;
+  manager?: VersionDocuments;
   subtle?: SubtleCrypto;
+  /** Where the version documents' databases are listed; the one the manager stores them in. */
+  indexedDB?: Pick<IDBFactory, 'databases'> | null;
 }
 
 function platformStorage(): VersionStorage | null {
@@ -61,15 +65,17 @@ function isVersionList(value: unknown): value is VersionList {
  */
 export class VersionHistoryStore {
   private readonly storage: VersionStorage | null;
-  private readonly manager: Pick<YjsDocumentManager, 'getDocument' | 'releaseDocument'>;
+  private readonly manager: VersionDocuments;
   private readonly subtle: SubtleCrypto | undefined;
-  /** Per document, the last version being created: new ones wait for it, so numbers follow call order. */
+  private readonly indexedDB: Pick<IDBFactory, 'databases'> | null;
+  /** Per document, the last version being created or deleted: the next waits for it, so they run in call order. */
   private readonly pending = new Map<string, Promise<unknown>>();
 
   constructor(deps: VersionHistoryDeps = {}) {
     this.storage = deps.storage === undefined ? platformStorage() : deps.storage;
     this.manager = deps.manager ?? yjsDocumentManager;
     this.subtle = deps.subtle;
+    this.indexedDB = deps.indexedDB === undefined ? (globalThis.indexedDB ?? null) : deps.indexedDB;
   }
 
   private hash(text: string): Promise<string> {
@@ -102,14 +108,62 @@ export class VersionHistoryStore {
     }
   }
 
-  createVersion(documentId: string, content: string, comment = 'Imported from file'): Promise<number | null> {
+  // Runs `work` after everything queued for the document; `work` must not reject.
+  private queue<T>(documentId: string, work: () => Promise<T>): Promise<T> {
     const previous = this.pending.get(documentId) ?? Promise.resolve();
-    const next = previous.then(() => this.createVersionNow(documentId, content, comment));
+    const next = previous.then(work);
     this.pending.set(documentId, next);
     void next.finally(() => {
       if (this.pending.get(documentId) === next) this.pending.delete(documentId);
     });
     return next;
+  }
+
+  createVersion(documentId: string, content: string, comment = 'Imported from file'): Promise<number | null> {
+    return this.queue(documentId, () => this.createVersionNow(documentId, content, comment));
+  }
+
+  /**
+   * Deletes a document's import versions: their databases, including any a
+   * failed save left out of the list, and the list itself. A version still
+   * being written is waited for, so it cannot outlive the deletion. Version 1
+   * of an initialised list is the document's own collaborative document, which
+   * its owner deletes. Failures are passed on after everything else was tried.
+   */
+  async deleteVersions(documentId: string): Promise<void> {
+    const failures = await this.queue(documentId, () => this.deleteVersionsNow(documentId));
+    if (failures.length > 0) throw failures[0];
+  }
+
+  private async deleteVersionsNow(documentId: string): Promise<unknown[]> {
+    const failures: unknown[] = [];
+    const versionPrefix = `${documentId}-v`;
+    const isVersionOf = (id: string) => id.startsWith(versionPrefix) && /^\d+$/.test(id.slice(versionPrefix.length));
+    const ids = new Set<string>();
+    if (this.storage?.getItem(VERSION_LIST_PREFIX + documentId) != null) {
+      for (const version of this.getVersions(documentId).versions) if (isVersionOf(version.yjsDocId)) ids.add(version.yjsDocId);
+    }
+    try {
+      for (const { name } of (await this.indexedDB?.databases?.()) ?? []) {
+        const id = name?.startsWith(DATABASE_PREFIX) ? name.slice(DATABASE_PREFIX.length) : '';
+        if (isVersionOf(id)) ids.add(id);
+      }
+    } catch (error) {
+      console.warn('⚠️ Could not list version databases of', documentId, error);
+    }
+    for (const id of ids) {
+      try {
+        await this.manager.clearDocumentStorage(id);
+      } catch (error) {
+        failures.push(error);
+      }
+    }
+    try {
+      this.storage?.removeItem(VERSION_LIST_PREFIX + documentId);
+    } catch (error) {
+      failures.push(error);
+    }
+    return failures;
   }
 
   private async createVersionNow(documentId: string, content: string, comment: string): Promise<number | null> {
