@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createStorageAccess, type StorageAccess } from '../data/storage';
-import { ApiClient, ApiError, errorMessage } from './api-client';
+import { ApiClient, ApiError, SessionEndedError, errorMessage } from './api-client';
 import { MemoryStorage } from '../data/testing/memory-storage';
 
 interface Seen {
@@ -160,17 +160,48 @@ describe('expired tokens', () => {
     expect(unauthorized).not.toHaveBeenCalled();
   });
 
-  it('a failed refresh clears the token, dispatches "auth:unauthorized" and passes the error on', async () => {
+  it('a refused refresh clears the token, dispatches "auth:unauthorized" and passes the 401 on', async () => {
     const unauthorized = vi.fn();
     events.addEventListener('auth:unauthorized', unauthorized);
     const api = client(() => reply(401, { detail: 'expired' }), {
-      refreshToken: () => Promise.reject(new Error('No refresh token available')),
+      refreshToken: () => Promise.reject(new SessionEndedError('No refresh token available')),
     });
     api.setToken('tok');
-    await expect(api.get('/api/v1/me')).rejects.toThrow('No refresh token available');
+    await expect(api.get('/api/v1/me')).rejects.toMatchObject({ status: 401, message: 'expired' });
     expect(api.getToken()).toBeNull();
     expect(unauthorized).toHaveBeenCalledTimes(1);
     expect(seen).toHaveLength(1);
+  });
+
+  it('a refusal the account session already announced is not announced twice', async () => {
+    const unauthorized = vi.fn();
+    events.addEventListener('auth:unauthorized', unauthorized);
+    const api = client(() => reply(401, { detail: 'expired' }), {
+      refreshToken: () => Promise.reject(new SessionEndedError('refused', true)),
+    });
+    api.setToken('tok');
+    await expect(api.get('/api/v1/me')).rejects.toMatchObject({ status: 401 });
+    expect(unauthorized).not.toHaveBeenCalled();
+  });
+
+  it('a refresh that fails without a refusal (network, timeout) keeps the token and passes its error on', async () => {
+    const unauthorized = vi.fn();
+    events.addEventListener('auth:unauthorized', unauthorized);
+    const api = client(() => reply(401, { detail: 'expired' }), {
+      refreshToken: () => Promise.reject(new Error('Unable to connect to the authentication service. Please check your internet connection.')),
+    });
+    api.setToken('tok');
+    await expect(api.get('/api/v1/me')).rejects.toThrow('Unable to connect to the authentication service.');
+    expect(api.getToken()).toBe('tok');
+    expect(unauthorized).not.toHaveBeenCalled();
+    expect(seen).toHaveLength(1);
+  });
+
+  it('a 401 without any token is passed on without a refresh', async () => {
+    const refresh = vi.fn();
+    const api = client(() => reply(401, { detail: 'Sign in first' }), { refreshToken: refresh });
+    await expect(api.get('/api/v1/me')).rejects.toMatchObject({ status: 401, message: 'Sign in first' });
+    expect(refresh).not.toHaveBeenCalled();
   });
 
   it('repeats only once: a second 401 gives up', async () => {

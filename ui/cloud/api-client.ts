@@ -15,6 +15,7 @@ import {
   type ApiErrorShape,
   type ValidationErrorEntry,
 } from './api-types';
+import { cloudConfig } from './config';
 import { SESSION_KEYS, getDeviceId } from './session-store';
 
 export class ApiError extends Error implements ApiErrorShape {
@@ -33,8 +34,25 @@ export function isApiError(error: unknown): error is ApiErrorShape {
 }
 
 // Renews the session; on success the new bearer token is stored (setToken) and the
-// client repeats the request with it. The account session provides it.
+// client repeats the request with it. The account session provides it. It throws a
+// SessionEndedError when the identity provider refused the session; any other
+// failure (timeout, lost network) leaves the session as it is.
 export type TokenRefresher = () => Promise<unknown>;
+
+// The session is over: an authoritative refusal, not a failure to reach anyone.
+// `announced` is set when "auth:unauthorized" was already dispatched for it.
+export class SessionEndedError extends Error {
+  readonly announced: boolean;
+  constructor(message: string, announced = false) {
+    super(message);
+    this.name = 'SessionEndedError';
+    this.announced = announced;
+  }
+}
+
+export function isSessionEnded(error: unknown): error is SessionEndedError {
+  return error instanceof SessionEndedError;
+}
 
 export interface ApiClientOptions {
   baseUrl?: string;
@@ -55,8 +73,7 @@ export interface RequestOptions {
 const NO_REFRESH_PATHS = [apiPaths.authRefresh(), apiPaths.authLogin(), apiPaths.authRegister()];
 
 function configuredBaseUrl(): string {
-  const env = (import.meta as { env?: Record<string, string | undefined> }).env;
-  return env?.VITE_QUORVEL_API_URL || DEFAULT_API_BASE_URL;
+  return cloudConfig.apiBaseUrl || DEFAULT_API_BASE_URL;
 }
 
 function defaultEvents(): EventTarget | undefined {
@@ -173,31 +190,51 @@ export class ApiClient {
   }
 
   // `init` is rebuilt for the repetition so that it carries the refreshed token.
+  // Only an authoritative answer ends the session: the refresh refused, or 401 again
+  // on the repeated request. A refresh that could not reach the provider, or a
+  // repetition that fails otherwise, fails this request and keeps the session.
   private async send<T>(path: string, init: () => RequestInit): Promise<T> {
     const url = this.baseUrl + path;
+    const sentToken = this.getToken();
     const response = await this.fetchImpl(url, init());
-    if (response.status === 401 && !NO_REFRESH_PATHS.includes(pathOnly(path))) {
+    if (response.status === 401 && sentToken && !NO_REFRESH_PATHS.includes(pathOnly(path))) {
       const firstError = await this.toError(response);
-      try {
-        await this.refreshOnce();
-        const repeated = await this.fetchImpl(url, init());
-        if (!repeated.ok) throw await this.toError(repeated);
-        return (await this.readBody(repeated)) as T;
-      } catch (error) {
-        this.clearToken();
-        this.events?.dispatchEvent(new CustomEvent('auth:unauthorized', { detail: { path } }));
-        throw error instanceof Error || isApiError(error) ? error : firstError;
+      // A token that changed while this request was out was renewed by someone else:
+      // repeat with it at once instead of refreshing again.
+      if (this.getToken() === sentToken) {
+        try {
+          await this.refreshOnce();
+        } catch (error) {
+          if (!isSessionEnded(error)) throw error;
+          this.giveUp(path, error.announced);
+          throw firstError;
+        }
       }
+      // Signed out while the refresh ran: nothing to repeat with.
+      if (!this.getToken()) throw firstError;
+      const repeated = await this.fetchImpl(url, init());
+      if (repeated.status === 401) {
+        const error = await this.toError(repeated);
+        this.giveUp(path, false);
+        throw error;
+      }
+      if (!repeated.ok) throw await this.toError(repeated);
+      return (await this.readBody(repeated)) as T;
     }
     if (!response.ok) throw await this.toError(response);
     return (await this.readBody(response)) as T;
+  }
+
+  private giveUp(path: string, announced: boolean): void {
+    this.clearToken();
+    if (!announced) this.events?.dispatchEvent(new CustomEvent('auth:unauthorized', { detail: { path: pathOnly(path) } }));
   }
 
   private refreshOnce(): Promise<void> {
     if (!this.refreshing) {
       const refresher = this.refresher;
       this.refreshing = (async () => {
-        if (!refresher) throw new Error('Session expired and no token refresh is available');
+        if (!refresher) throw new SessionEndedError('Session expired and no token refresh is available');
         await refresher();
       })().finally(() => {
         this.refreshing = null;
