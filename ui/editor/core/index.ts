@@ -1,5 +1,6 @@
 export { createDocumentEditor, contentFragment, type DocumentEditorOptions } from './createEditor';
 export { createExtensions, PLACEHOLDER_TEXT, mentionItems, linkHint, lowlight, type ExtensionOptions } from './extensions';
+export { editorSchema, replaceFragmentWithHtml } from './fragmentContent';
 export { startInitialLoad, FIRST_ATTEMPT_DELAY_MS, RETRY_DELAY_MS, MAX_LOAD_ATTEMPTS, INIT_MARKDOWN, type InitialLoadOptions } from './initialLoad';
 export { slugifyHeading, assignHeadingIds, HEADING_ID_MAX } from './headingIds';
 export { readOnlyMessage, isEditable, READ_ONLY_MESSAGES, type ReadOnlyInputs, type ShareMode, type DocumentRole } from './readOnly';

@@ -1,8 +1,6 @@
 import { useEffect, useState } from 'react';
 import * as AlertDialog from '@radix-ui/react-alert-dialog';
-import { snapshotBeforeReload } from '../../data/history/reloadSnapshot';
-import { yjsDocumentManager } from '../../data/collab/yjsDocumentManager';
-import { collabDocumentText } from './collabText';
+import { reloadExternalChange } from './collabText';
 import { fileWatcherService, type ExternalChange } from './fileWatcherService';
 
 /** Asks whether to reload an open document that another program changed on disk. */
@@ -12,13 +10,8 @@ export function ExternalChangeDialog() {
 
   const reload = async () => {
     if (!change) return;
-    snapshotBeforeReload(
-      change.documentId,
-      { reason: 'external-file-reload', filePath: change.filePath, timestamp: Date.now() },
-      yjsDocumentManager,
-    );
     setChange(null);
-    await fileWatcherService.reloadDocument(change.documentId, collabDocumentText);
+    await reloadExternalChange(change);
   };
 
   return (
