@@ -34,7 +34,7 @@ server.listen(0, '127.0.0.1', () => {
 process.on('message', (msg: { kind: string }) => {
   if (msg.kind === 'rss') {
     (globalThis as { gc?: () => void }).gc?.();
-    process.send?.({ kind: 'rss', rss: process.memoryUsage().rss, rooms: rooms.size });
+    process.send?.({ kind: 'rss', rss: process.memoryUsage().rss, heap: process.memoryUsage().heapUsed, rooms: rooms.size });
   } else if (msg.kind === 'stop') {
     for (const ws of wss.clients) ws.terminate();
     server.close(() => process.exit(0));

@@ -3,9 +3,14 @@
 // For each, the offered update rate rises step by step until the p99 fan-out latency
 // (send → every other client of the room has applied it) passes 50 ms.
 //
-//   npm run bench -- --rooms 500 --clients 3 --seconds 4 [--from 50]
+//   npm run bench -- --rooms 500 --clients 3 --seconds 4 [--from 50] [--only hocuspocus|relay]
+//                    [--server-args "--cpu-prof --cpu-prof-dir=/tmp/prof"]
+//
+// --server-args adds Node options to the server children (a CPU profile is written when
+// the child exits normally, at the end of the run).
 import { fork, type ChildProcess } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
+import { availableParallelism, loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import * as decoding from 'lib0/decoding';
@@ -19,6 +24,8 @@ const ROOMS = Number(args.get('rooms') ?? 500);
 const CLIENTS = Number(args.get('clients') ?? 3);
 const SECONDS = Number(args.get('seconds') ?? 4);
 const TARGET_P99_MS = 50;
+const ONLY = args.get('only');
+const SERVER_ARGS = (args.get('server-args') ?? '').split(' ').filter(Boolean);
 const here = dirname(fileURLToPath(import.meta.url));
 
 type Protocol = 'hocuspocus' | 'relay';
@@ -142,7 +149,7 @@ class BenchClient {
 function startServer(protocol: Protocol): Promise<{ child: ChildProcess; ready: Ready }> {
   const file = join(here, protocol === 'relay' ? 'relayServer.ts' : 'serviceServer.ts');
   const child = fork(file, [], {
-    execArgv: ['--import', 'tsx', '--expose-gc'],
+    execArgv: ['--import', 'tsx', '--expose-gc', ...SERVER_ARGS],
     env: { ...process.env, BENCH_ROOMS: String(ROOMS) },
     stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
   });
@@ -152,9 +159,9 @@ function startServer(protocol: Protocol): Promise<{ child: ChildProcess; ready: 
   });
 }
 
-function rss(child: ChildProcess): Promise<{ rss: number; rooms: number }> {
+function rss(child: ChildProcess): Promise<{ rss: number; heap: number; rooms: number }> {
   return new Promise((resolve) => {
-    child.once('message', (m) => resolve(m as { rss: number; rooms: number }));
+    child.once('message', (m) => resolve(m as { rss: number; heap: number; rooms: number }));
     child.send({ kind: 'rss' });
   });
 }
@@ -211,20 +218,42 @@ interface Setup {
   child: ChildProcess;
   clients: BenchClient[];
   perRoomKiB: number;
+  heapPerRoomKiB: number;
+  marginalKiB: number;
+  marginalHeapKiB: number;
   best: number;
   done: boolean;
 }
 
+/**
+ * Connects every client, measuring the server's memory empty, with half the rooms loaded
+ * and with all of them. Per room: all rooms against empty (includes one-time growth such as
+ * code compiled on first use and the young generation's expansion) and the second half
+ * alone (the cost of one more room).
+ */
 async function setUp(protocol: Protocol): Promise<Setup> {
   const { child, ready } = await startServer(protocol);
   const names = ready.rooms ?? Array.from({ length: ROOMS }, (_, i) => `room-${i}`);
   const before = await rss(child);
   const clients: BenchClient[] = [];
   for (let r = 0; r < ROOMS; r++) for (let c = 0; c < CLIENTS; c++) clients.push(new BenchClient(protocol, names[r] as string, c));
-  for (let i = 0; i < clients.length; i += 50) await Promise.all(clients.slice(i, i + 50).map((c) => c.connect(ready.url, ready.token)));
-  await sleep(500);
+  const half = Math.floor(ROOMS / 2) * CLIENTS;
+  const connect = async (from: number, to: number) => {
+    for (let i = from; i < to; i += 50) await Promise.all(clients.slice(i, Math.min(to, i + 50)).map((c) => c.connect(ready.url, ready.token)));
+    await sleep(500);
+  };
+  await connect(0, half);
+  const mid = await rss(child);
+  await connect(half, clients.length);
   const after = await rss(child);
-  return { protocol, child, clients, perRoomKiB: (after.rss - before.rss) / 1024 / ROOMS, best: 0, done: false };
+  const secondHalf = ROOMS - Math.floor(ROOMS / 2);
+  return {
+    protocol, child, clients, best: 0, done: false,
+    perRoomKiB: (after.rss - before.rss) / 1024 / ROOMS,
+    heapPerRoomKiB: (after.heap - before.heap) / 1024 / ROOMS,
+    marginalKiB: (after.rss - mid.rss) / 1024 / secondHalf,
+    marginalHeapKiB: (after.heap - mid.heap) / 1024 / secondHalf,
+  };
 }
 
 async function tearDown(s: Setup): Promise<void> {
@@ -233,23 +262,32 @@ async function tearDown(s: Setup): Promise<void> {
   await new Promise((r) => s.child.once('exit', r));
 }
 
+const load = () => loadavg().map((v) => v.toFixed(2)).join(' ');
 console.log(`Room benchmark: ${ROOMS} rooms × ${CLIENTS} clients, ${SECONDS} s per step, target p99 ≤ ${TARGET_P99_MS} ms`);
-const ours = await setUp('hocuspocus');
-const bare = await setUp('relay');
+console.log(`load average at start: ${load()} (1, 5, 15 min) on a shared machine with ${availableParallelism()} cores`);
+const setups: Setup[] = [];
+if (ONLY !== 'relay') setups.push(await setUp('hocuspocus'));
+if (ONLY !== 'hocuspocus') setups.push(await setUp('relay'));
 // Steps alternate between the two servers so both see the same machine load.
-for (let rate = Number(args.get("from") ?? 50); rate <= 64_000 && !(ours.done && bare.done); rate = Math.round(rate * 1.5)) {
-  for (const s of [ours, bare]) {
+for (let rate = Number(args.get('from') ?? 50); rate <= 64_000 && setups.some((s) => !s.done); rate = Math.round(rate * 1.5)) {
+  for (const s of setups) {
     if (s.done) continue;
     const r = await step(s.protocol, s.clients, rate);
     const ok = r.p99 <= TARGET_P99_MS && r.deliveredShare >= 0.99;
-    console.log(`  ${s.protocol.padEnd(10)} offered ${String(rate).padStart(6)}/s  sent ${String(r.sent).padStart(7)}  p99 ${r.p99.toFixed(1).padStart(7)} ms  delivered ${(r.deliveredShare * 100).toFixed(1)}%  ${ok ? 'ok' : 'over'}`);
+    console.log(`  ${s.protocol.padEnd(10)} offered ${String(rate).padStart(6)}/s  sent ${String(r.sent).padStart(7)}  p99 ${r.p99.toFixed(1).padStart(7)} ms  delivered ${(r.deliveredShare * 100).toFixed(1)}%  ${ok ? 'ok' : 'over'}  load ${load()}`);
     if (ok) s.best = r.sent / SECONDS;
     else s.done = true;
   }
 }
-await tearDown(ours);
-await tearDown(bare);
+for (const s of setups) await tearDown(s);
+const labels: Record<Protocol, string> = { hocuspocus: 'service (Hocuspocus, SQLite, auth):', relay: 'bare ws + Yjs relay:' };
 console.log('');
-console.log(`service (Hocuspocus, SQLite, auth): ${ours.best.toFixed(0)} updates/s sustained at p99 ≤ ${TARGET_P99_MS} ms, ${ours.perRoomKiB.toFixed(1)} KiB resident per loaded room`);
-console.log(`bare ws + Yjs relay:                ${bare.best.toFixed(0)} updates/s sustained at p99 ≤ ${TARGET_P99_MS} ms, ${bare.perRoomKiB.toFixed(1)} KiB resident per loaded room`);
-console.log(`ratio service / relay: ${(ours.best / Math.max(1, bare.best)).toFixed(2)}×`);
+for (const s of setups) {
+  console.log(`${labels[s.protocol].padEnd(36)}${s.best.toFixed(0).padStart(6)} updates/s sustained at p99 ≤ ${TARGET_P99_MS} ms`);
+  console.log(`${''.padEnd(36)}memory per room: ${s.perRoomKiB.toFixed(1)} KiB resident all rooms vs empty (JS heap ${s.heapPerRoomKiB.toFixed(1)} KiB), ${s.marginalKiB.toFixed(1)} KiB resident per added room (JS heap ${s.marginalHeapKiB.toFixed(1)} KiB)`);
+}
+const [ours, bare] = setups;
+if (ours && bare) {
+  console.log(`ratio service / relay: rate ${(ours.best / Math.max(1, bare.best)).toFixed(2)}× (goal ≥ 0.5×); memory per room ${(ours.perRoomKiB / bare.perRoomKiB).toFixed(2)}× all vs empty, ${(ours.marginalKiB / bare.marginalKiB).toFixed(2)}× per added room (goal ≤ 1.5×)`);
+}
+console.log(`load average at end: ${load()}`);

@@ -40,7 +40,7 @@ for (let i = 0; i < rooms; i++) {
 process.on('message', async (msg: { kind: string }) => {
   if (msg.kind === 'rss') {
     (globalThis as { gc?: () => void }).gc?.();
-    process.send?.({ kind: 'rss', rss: process.memoryUsage().rss, rooms: service.collab.hocuspocus.getDocumentsCount() });
+    process.send?.({ kind: 'rss', rss: process.memoryUsage().rss, heap: process.memoryUsage().heapUsed, rooms: service.collab.hocuspocus.getDocumentsCount() });
   } else if (msg.kind === 'stop') {
     await service.close();
     rmSync(dataDir, { recursive: true, force: true });

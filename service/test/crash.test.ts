@@ -65,11 +65,17 @@ describe('crash durability', () => {
 
     const c = connect(`ws://127.0.0.1:${collabPort}`, docId, { token });
     expect(await c.outcome).toEqual({ kind: 'synced' });
+    // A second document gets bursts from two clients at once: their updates share log transactions.
+    const burstId = randomUUID();
+    expect((await api(apiUrl, 'POST', `/api/v1/documents?workspace_id=${wsId}`, token, { id: burstId, title: 'B' })).status).toBe(201);
+    const writers = [connect(`ws://127.0.0.1:${collabPort}`, burstId, { token }), connect(`ws://127.0.0.1:${collabPort}`, burstId, { token })];
+    for (const w of writers) expect(await w.outcome).toEqual({ kind: 'synced' });
     c.doc.getText('t').insert(0, 'acknowledged, then the power went out');
-    await until(() => c.provider.unsyncedChanges === 0, 15_000, 'the acknowledgement');
+    for (let i = 0; i < 30; i++) writers.forEach((w, n) => w.doc.getArray<string>('items').push([`${n}:${i}`]));
+    await until(() => [c, ...writers].every((x) => x.provider.unsyncedChanges === 0), 30_000, 'the acknowledgements');
     // Killed at once: the debounced store (a second away) never runs.
     child.kill('SIGKILL');
-    c.close();
+    for (const x of [c, ...writers]) x.close();
     await new Promise((r) => child?.once('exit', r));
 
     child = await launch(env, apiUrl);
@@ -77,6 +83,12 @@ describe('crash durability', () => {
     const d = new Y.Doc();
     if (got.body.yjs_state_b64) Y.applyUpdate(d, Buffer.from(got.body.yjs_state_b64, 'base64'));
     expect(textOf(d)).toBe('acknowledged, then the power went out');
+    const burst = await api(apiUrl, 'GET', `/api/v1/documents/${burstId}`, token);
+    const b = new Y.Doc();
+    Y.applyUpdate(b, Buffer.from(String(burst.body.yjs_state_b64 ?? ''), 'base64'));
+    const items = b.getArray<string>('items').toArray();
+    expect(items).toHaveLength(60);
+    for (const n of [0, 1]) expect(items.filter((x) => x.startsWith(`${n}:`))).toEqual(Array.from({ length: 30 }, (_, i) => `${n}:${i}`));
     // Reopening folds the logged update into the stored state.
     const again = connect(`ws://127.0.0.1:${collabPort}`, docId, { token });
     expect(await again.outcome).toEqual({ kind: 'synced' });

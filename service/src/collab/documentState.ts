@@ -24,16 +24,50 @@ export const REST_ORIGIN = 'rest-push';
 
 const EMPTY_UPDATE = Y.encodeStateAsUpdate(new Y.Doc());
 
+/** Scratch documents get a fixed id: a random one costs dozens of calls to the system's random source. */
+const scratchDoc = () => new Y.Doc({ guid: 'scratch' });
+
 const equal = (a: Uint8Array, b: Uint8Array): boolean => a.length === b.length && Buffer.from(a).equals(Buffer.from(b));
 
 /** Throws when `update` is not a readable Yjs update. */
 export function assertUpdate(update: Uint8Array): void {
-  const probe = new Y.Doc();
+  const probe = scratchDoc();
   try {
     Y.applyUpdate(probe, update);
   } finally {
     probe.destroy();
   }
+}
+
+/** Refusal of a live update whose log write failed: the client is told, and nothing is acknowledged. */
+export class JournalError extends Error {
+  readonly code = 1011;
+  readonly reason = 'update-not-stored';
+
+  constructor(cause: unknown) {
+    super(`The update could not be written to the log: ${cause instanceof Error ? cause.message : String(cause)}`);
+    this.name = 'JournalError';
+  }
+}
+
+/** What is known about a loaded document between two stores. */
+interface LiveDoc {
+  /** `yjs_version` of the stored state this document contains; null once another writer may have changed it. */
+  storedVersion: number | null;
+  /** Changed since its state was last stored. */
+  dirty: boolean;
+  /** Highest log sequence number written for it, counting the entries replayed when it was loaded. */
+  lastSeq: number;
+  /** Sequence numbers of logged updates not yet applied to it (their messages are still on their way). */
+  pending: Set<number>;
+  detach(): void;
+}
+
+interface QueuedEntry {
+  row: { id: string; document_id: string; seq: number; update: Uint8Array };
+  live: LiveDoc | undefined;
+  resolve(): void;
+  reject(err: unknown): void;
 }
 
 /**
@@ -48,7 +82,12 @@ export class DocumentState {
   private readonly mutex = new KeyedMutex();
   private hocuspocus: Hocuspocus | null = null;
   /** Documents whose stored state has been read into memory and not unloaded since. */
-  private readonly live = new Set<string>();
+  private readonly live = new Map<string, LiveDoc>();
+  /** Log entries of this event-loop turn, written together at its end. */
+  private queue: QueuedEntry[] = [];
+  private flushScheduled = false;
+  /** The last log write; the next waits for it, so acknowledgements keep the order of arrival. */
+  private lastFlush: Promise<void> = Promise.resolve();
 
   constructor(private readonly storage: Storage) {}
 
@@ -59,12 +98,50 @@ export class DocumentState {
   private lastSeq = 0;
 
   /**
-   * Writes a live update to the update log before the socket acknowledges it, so an update
-   * a client saw acknowledged survives even a crash before the next store.
+   * Writes a live update to the update log before the socket applies and acknowledges it,
+   * so an update a client saw acknowledged survives even a crash before the next store.
+   * Every update that arrives in one event-loop turn goes into the same transaction at the
+   * end of that turn; the promise settles once that transaction has committed (or failed,
+   * with a JournalError for every update in it).
    */
-  async journal(id: string, update: Uint8Array): Promise<void> {
+  journal(id: string, update: Uint8Array): Promise<void> {
     this.lastSeq = Math.max(this.lastSeq + 1, Date.now() * 1000);
-    await this.storage.insert('update_log', { id: newId(), document_id: id, seq: this.lastSeq, update });
+    const seq = this.lastSeq;
+    const live = this.live.get(id);
+    if (live) {
+      live.pending.add(seq);
+      live.lastSeq = seq;
+    }
+    return new Promise<void>((resolve, reject) => {
+      this.queue.push({ row: { id: newId(), document_id: id, seq, update }, live, resolve, reject });
+      if (!this.flushScheduled) {
+        this.flushScheduled = true;
+        setImmediate(() => {
+          this.flushScheduled = false;
+          const batch = this.queue;
+          this.queue = [];
+          this.lastFlush = this.lastFlush.then(() => this.writeBatch(batch));
+        });
+      }
+    });
+  }
+
+  private async writeBatch(batch: QueuedEntry[]): Promise<void> {
+    try {
+      await this.storage.insertMany('update_log', batch.map((e) => e.row));
+    } catch (err) {
+      for (const e of batch) {
+        e.live?.pending.delete(e.row.seq);
+        e.reject(new JournalError(err));
+      }
+      return;
+    }
+    for (const e of batch) e.resolve();
+    // Each waiting message is applied to its document in the microtasks that follow its
+    // promise; by the next turn all of them have been.
+    setImmediate(() => {
+      for (const e of batch) e.live?.pending.delete(e.row.seq);
+    });
   }
 
   /** Fills a freshly loaded document from storage, including logged updates not yet stored. */
@@ -72,18 +149,70 @@ export class DocumentState {
     await this.mutex.run(id, async () => {
       const row = await this.storage.get('documents', id);
       if (row?.yjs_state && row.yjs_state.length > 0) Y.applyUpdate(doc, row.yjs_state);
-      for (const entry of await this.storage.find('update_log', { document_id: id }, { orderBy: 'seq' })) {
+      const logged = await this.storage.find('update_log', { document_id: id }, { orderBy: 'seq' });
+      for (const entry of logged) {
         try {
           Y.applyUpdate(doc, entry.update);
         } catch {
           // A logged message that was not a valid update was refused when it arrived too.
         }
       }
-      this.live.add(id);
+      const onUpdate = () => {
+        record.dirty = true;
+      };
+      const record: LiveDoc = {
+        storedVersion: row ? row.yjs_version : null,
+        dirty: logged.length > 0,
+        lastSeq: logged.reduce((max, e) => Math.max(max, e.seq), 0),
+        pending: new Set(),
+        detach: () => doc.off('update', onUpdate),
+      };
+      doc.on('update', onUpdate);
+      this.live.set(id, record);
+    });
+  }
+
+  /**
+   * Stores a loaded document. While the stored state is the one this document was loaded
+   * with or last wrote, it holds everything stored, so its own state is written as is (with
+   * compare-and-set on `yjs_version`) and the log entries it holds are dropped; otherwise
+   * its state is merged with the stored one.
+   */
+  storeLive(id: string, doc: Y.Doc): Promise<void> {
+    return this.mutex.run(id, async () => {
+      const live = this.live.get(id);
+      if (!live || live.storedVersion === null) {
+        await this.mergeStoredLocked(id, Y.encodeStateAsUpdate(doc));
+        return;
+      }
+      // Every entry older than the oldest still on its way is in `doc` from here on.
+      let held = live.lastSeq;
+      for (const seq of live.pending) held = Math.min(held, seq - 1);
+      if (live.dirty) {
+        live.dirty = false;
+        const state = Y.encodeStateAsUpdate(doc);
+        const version = live.storedVersion;
+        let written: boolean;
+        try {
+          written = await this.storage.update('documents', id, { yjs_state: state, yjs_version: version + 1, updated_at: Date.now() }, { yjs_version: version });
+        } catch (err) {
+          live.dirty = true;
+          throw err;
+        }
+        if (!written) {
+          // Someone else wrote the stored state: merge with it from now on.
+          live.storedVersion = null;
+          await this.mergeStoredLocked(id, state);
+          return;
+        }
+        live.storedVersion = version + 1;
+      }
+      if (held > 0) await this.storage.delete('update_log', { document_id: id }, { column: 'seq', max: held });
     });
   }
 
   unloaded(id: string): void {
+    this.live.get(id)?.detach();
     this.live.delete(id);
   }
 
@@ -98,7 +227,7 @@ export class DocumentState {
       if (!row) return { row: undefined, changed: false };
       // Logged updates are folded in too: once stored, their log entries can go.
       const logged = await this.storage.find('update_log', { document_id: id });
-      const doc = new Y.Doc();
+      const doc = scratchDoc();
       let after: Uint8Array;
       let changed: boolean;
       try {
@@ -147,20 +276,18 @@ export class DocumentState {
     const hocuspocus = this.hocuspocus as Hocuspocus;
     const connection = await hocuspocus.openDirectConnection(id, { origin: REST_ORIGIN });
     let changed = false;
-    let state: Uint8Array | null = null;
     try {
       await connection.transact((doc) => {
         const before = Y.encodeStateAsUpdate(doc);
         Y.applyUpdate(doc, update, REST_ORIGIN);
-        state = Y.encodeStateAsUpdate(doc);
-        changed = !equal(before, state);
+        changed = !equal(before, Y.encodeStateAsUpdate(doc));
       });
     } finally {
+      // Ending the direct connection runs the store hook, which writes the merged state.
       await connection.disconnect();
     }
-    // transact() already ran the store hook; this write answers the caller with the stored row.
-    const persisted = await this.persist(id, state ?? update);
-    return { row: persisted.row, changed: changed || persisted.changed };
+    const row = await this.mutex.run(id, () => this.storage.get('documents', id));
+    return { row, changed };
   }
 
   /**
@@ -185,7 +312,7 @@ export class DocumentState {
   /** Writes every loaded document; used before shutting down. */
   async flushAll(): Promise<void> {
     if (!this.hocuspocus) return;
-    for (const [id, doc] of this.hocuspocus.documents) await this.persist(id, Y.encodeStateAsUpdate(doc));
+    for (const [id, doc] of this.hocuspocus.documents) await this.storeLive(id, doc);
   }
 
   /** Disconnects every live client of a document (access changed or the document is going away). */

@@ -1,4 +1,4 @@
-import { Hocuspocus, type onAuthenticatePayload } from '@hocuspocus/server';
+import { Hocuspocus, type Connection, type onAuthenticatePayload } from '@hocuspocus/server';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { WebSocketServer, type WebSocket } from 'ws';
 import * as decoding from 'lib0/decoding';
@@ -63,6 +63,8 @@ export class CollabServer {
   private readonly wss: WebSocketServer;
   /** Per upgrade request: the documents this socket may only read. */
   private readonly readOnlyDocs = new WeakMap<IncomingMessage, Set<string>>();
+  /** Per document connection: the log write of its latest update, which its later messages wait for. */
+  private readonly lastWrite = new WeakMap<Connection, Promise<void>>();
 
   constructor(private readonly ctx: ApiContext) {
     this.hocuspocus = new Hocuspocus({
@@ -77,10 +79,19 @@ export class CollabServer {
       beforeHandleMessage: async ({ connection, documentName, update }) => {
         if (connection.readOnly) return;
         const logged = syncUpdateOf(update);
-        if (logged) await ctx.state.journal(documentName, logged);
+        const previous = this.lastWrite.get(connection);
+        if (logged) {
+          // Waits for the previous update too: a refused write refuses the later updates, which may build on it.
+          const own = ctx.state.journal(documentName, logged);
+          const written = previous ? Promise.all([previous, own]).then(() => undefined) : own;
+          this.lastWrite.set(connection, written);
+          await written;
+        } else if (previous) {
+          await previous;
+        }
       },
       onStoreDocument: async ({ documentName, document }) => {
-        await ctx.state.persist(documentName, Y.encodeStateAsUpdate(document));
+        await ctx.state.storeLive(documentName, document);
       },
       afterUnloadDocument: async ({ documentName }) => {
         ctx.state.unloaded(documentName);
@@ -97,7 +108,10 @@ export class CollabServer {
     });
   }
 
-  private accept(ws: WebSocket, req: IncomingMessage): void {
+  private accept(ws: WebSocket, upgrade: IncomingMessage): void {
+    // Hocuspocus keeps the request as long as the socket lives, for its address and headers;
+    // the parser state, raw header list and stream buffers of the real one would stay with it.
+    const req = { url: upgrade.url, method: upgrade.method, headers: upgrade.headers, socket: { remoteAddress: upgrade.socket.remoteAddress } } as IncomingMessage;
     const readOnly = new Set<string>();
     this.readOnlyDocs.set(req, readOnly);
     // Messages queued before authentication are re-emitted afterwards, so this filter sees every message once the role is known.

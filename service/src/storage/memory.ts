@@ -1,5 +1,5 @@
 import { checkColumns, SCHEMA, TABLES, type Rows, type TableName } from './schema.js';
-import { DuplicateError, type FindOptions, type Storage, type Where } from './storage.js';
+import { DuplicateError, type FindOptions, type Storage, type UpTo, type Where } from './storage.js';
 
 type AnyRow = Record<string, unknown>;
 
@@ -66,12 +66,30 @@ export class MemoryStorage implements Storage {
       .map((r) => clone(r) as unknown as Rows[T]);
   }
 
-  async insert<T extends TableName>(table: T, row: Rows[T]): Promise<void> {
-    const r = row as unknown as AnyRow;
+  private complete(table: TableName, row: unknown): AnyRow {
     const full: AnyRow = {};
-    for (const c of Object.keys(SCHEMA[table].columns)) full[c] = r[c] ?? null;
-    if (this.rows(table).has(String(full.id)) || this.violatesUnique(table, full)) throw new DuplicateError(table);
-    this.rows(table).set(String(full.id), clone(full));
+    for (const c of Object.keys(SCHEMA[table].columns)) full[c] = (row as AnyRow)[c] ?? null;
+    return full;
+  }
+
+  async insert<T extends TableName>(table: T, row: Rows[T]): Promise<void> {
+    await this.insertMany(table, [row]);
+  }
+
+  async insertMany<T extends TableName>(table: T, rows: Rows[T][]): Promise<void> {
+    const fulls = rows.map((r) => this.complete(table, r));
+    // Checked in full first so a refused batch leaves nothing behind.
+    const ids = new Set<string>();
+    const staged = new MemoryStorage();
+    for (const full of fulls) {
+      const id = String(full.id);
+      if (ids.has(id) || this.rows(table).has(id) || this.violatesUnique(table, full) || staged.violatesUnique(table, full)) {
+        throw new DuplicateError(table);
+      }
+      ids.add(id);
+      staged.rows(table).set(id, full);
+    }
+    for (const full of fulls) this.rows(table).set(String(full.id), clone(full));
   }
 
   async update<T extends TableName>(table: T, id: string, changes: Partial<Rows[T]>, expect?: Where<T>): Promise<boolean> {
@@ -85,13 +103,13 @@ export class MemoryStorage implements Storage {
     return true;
   }
 
-  async delete<T extends TableName>(table: T, where: Where<T>): Promise<number> {
+  async delete<T extends TableName>(table: T, where: Where<T>, upTo?: UpTo<T>): Promise<number> {
     const keys = Object.keys(where).filter((k) => (where as AnyRow)[k] !== undefined);
     if (keys.length === 0) throw new RangeError('Refusing to delete without a condition.');
-    checkColumns(table, keys);
+    checkColumns(table, upTo ? [...keys, upTo.column] : keys);
     let n = 0;
     for (const [id, row] of this.rows(table)) {
-      if (this.matches(row, where as AnyRow)) {
+      if (this.matches(row, where as AnyRow) && (!upTo || (row[upTo.column] as number) <= upTo.max)) {
         this.rows(table).delete(id);
         n += 1;
       }

@@ -2,7 +2,7 @@ import Database from 'better-sqlite3';
 import { mkdirSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { checkColumns, SCHEMA, TABLES, type ColumnType, type Rows, type TableName } from './schema.js';
-import { DuplicateError, type FindOptions, type Storage, type Where } from './storage.js';
+import { DuplicateError, type FindOptions, type Storage, type UpTo, type Where } from './storage.js';
 import { rowFromStored, toStored } from './convert.js';
 
 const SQL_TYPES: Record<ColumnType, string> = { text: 'TEXT', int: 'INTEGER', bool: 'INTEGER', blob: 'BLOB', json: 'TEXT' };
@@ -105,14 +105,32 @@ export class SqliteStorage implements Storage {
     return out;
   }
 
-  async insert<T extends TableName>(table: T, row: Rows[T]): Promise<void> {
+  private insertStatement(table: TableName): { statement: Database.Statement; values: (row: unknown) => unknown[] } {
     const types = SCHEMA[table].columns as Record<string, ColumnType>;
     const names = Object.keys(types);
-    const values = names.map((n) => toStored(types[n] as ColumnType, (row as unknown as Record<string, unknown>)[n]));
+    const statement = this.prepare(
+      `INSERT INTO "${table}" (${names.map((n) => `"${n}"`).join(', ')}) VALUES (${names.map(() => '?').join(', ')})`,
+    );
+    return { statement, values: (row) => names.map((n) => toStored(types[n] as ColumnType, (row as Record<string, unknown>)[n])) };
+  }
+
+  async insert<T extends TableName>(table: T, row: Rows[T]): Promise<void> {
+    const { statement, values } = this.insertStatement(table);
     try {
-      this.prepare(
-        `INSERT INTO "${table}" (${names.map((n) => `"${n}"`).join(', ')}) VALUES (${names.map(() => '?').join(', ')})`,
-      ).run(...values);
+      statement.run(...values(row));
+    } catch (err) {
+      if ((err as { code?: string }).code?.startsWith('SQLITE_CONSTRAINT')) throw new DuplicateError(table);
+      throw err;
+    }
+  }
+
+  async insertMany<T extends TableName>(table: T, rows: Rows[T][]): Promise<void> {
+    if (rows.length === 0) return;
+    const { statement, values } = this.insertStatement(table);
+    try {
+      this.db.transaction(() => {
+        for (const row of rows) statement.run(...values(row));
+      })();
     } catch (err) {
       if ((err as { code?: string }).code?.startsWith('SQLITE_CONSTRAINT')) throw new DuplicateError(table);
       throw err;
@@ -136,10 +154,12 @@ export class SqliteStorage implements Storage {
     }
   }
 
-  async delete<T extends TableName>(table: T, where: Where<T>): Promise<number> {
+  async delete<T extends TableName>(table: T, where: Where<T>, upTo?: UpTo<T>): Promise<number> {
     const { sql, params } = this.whereClause(table, where);
     if (!sql) throw new RangeError('Refusing to delete without a condition.');
-    return this.prepare(`DELETE FROM "${table}"${sql}`).run(...params).changes;
+    if (!upTo) return this.prepare(`DELETE FROM "${table}"${sql}`).run(...params).changes;
+    checkColumns(table, [upTo.column]);
+    return this.prepare(`DELETE FROM "${table}"${sql} AND "${upTo.column}" <= ?`).run(...params, upTo.max).changes;
   }
 
   async close(): Promise<void> {

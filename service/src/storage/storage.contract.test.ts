@@ -96,6 +96,32 @@ describe.each(backends)('storage contract: $name', (backend) => {
     await expect(store.delete('documents', {})).rejects.toThrow(RangeError);
   });
 
+  it('inserts a batch whole or, when one row is refused, not at all', async () => {
+    const entry = (id: string, seq: number) => ({ id, document_id: 'd1', seq, update: new Uint8Array([seq]) });
+    await store.insertMany('update_log', [entry('a', 1), entry('b', 2)]);
+    await store.insertMany('update_log', []);
+    expect((await store.find('update_log', { document_id: 'd1' }, { orderBy: 'seq' })).map((e) => e.id)).toEqual(['a', 'b']);
+    for (const batch of [
+      [entry('c', 3), entry('a', 4)], // clashes with a stored row
+      [entry('d', 5), entry('d', 6)], // clashes within the batch
+    ]) {
+      await expect(store.insertMany('update_log', batch)).rejects.toBeInstanceOf(DuplicateError);
+    }
+    expect((await store.find('update_log', { document_id: 'd1' })).map((e) => e.id).sort()).toEqual(['a', 'b']);
+    const member = (id: string, user: string) => ({ id, document_id: 'd1', user_id: user, role: 'editor', created_at: 1 });
+    await expect(store.insertMany('document_members', [member('m1', 'u1'), member('m2', 'u1')])).rejects.toBeInstanceOf(DuplicateError);
+    expect(await store.find('document_members', {})).toEqual([]);
+  });
+
+  it('deletes up to a bound when one is given', async () => {
+    for (const [id, doc, seq] of [['a', 'd1', 1], ['b', 'd1', 2], ['c', 'd1', 3], ['x', 'd2', 1]] as const) {
+      await store.insert('update_log', { id, document_id: doc, seq, update: new Uint8Array([seq]) });
+    }
+    expect(await store.delete('update_log', { document_id: 'd1' }, { column: 'seq', max: 2 })).toBe(2);
+    expect((await store.find('update_log', {})).map((e) => e.id).sort()).toEqual(['c', 'x']);
+    await expect(store.delete('update_log', { document_id: 'd1' }, { column: 'nope' as never, max: 9 })).rejects.toThrow(RangeError);
+  });
+
   it('refuses column names that are not in the schema', async () => {
     await expect(store.find('documents', { ['title" OR 1=1 --']: 'x' } as never)).rejects.toThrow(RangeError);
     await expect(store.update('documents', 'd1', { evil: 1 } as never)).rejects.toThrow(RangeError);
