@@ -1,8 +1,9 @@
-import { Suspense, lazy, useEffect, useRef } from 'react';
+import { Suspense, lazy } from 'react';
 import { useYjsDocument } from '../../data/collab';
 import { readOnlyMessage, type ReadOnlyInputs } from '../core/readOnly';
 import { useDocumentEditor } from './useDocumentEditor';
 import { InsertToolbar } from './InsertToolbar';
+import { DocumentViews, type DocumentViewsProps } from '../views/DocumentViews';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
 const TableContextMenu = lazy(() => import('../blocks/table/TableContextMenu').then((m) => ({ default: m.TableContextMenu })));
@@ -14,29 +15,21 @@ export const INITIALIZING_EDITOR = 'Initializing editor...';
 export interface EditorPageProps {
   documentId: string;
   readOnly?: ReadOnlyInputs;
+  /** The user's view preferences and the page's reports to the workspace. */
+  views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens'>;
 }
 
 /** The visual editor of one document, bound to its collaborative state. */
-export function EditorPage({ documentId, readOnly = {} }: EditorPageProps) {
+export function EditorPage({ documentId, readOnly = {}, views }: EditorPageProps) {
   const collab = useYjsDocument(documentId);
   const message = readOnlyMessage(readOnly);
-  const { editor, element } = useDocumentEditor({
+  const { editor, element, programmatic } = useDocumentEditor({
     documentId,
     ydoc: collab.ydoc,
     provider: collab.websocketProvider as { awareness?: unknown } | null,
     localLoaded: collab.syncStatus.local === 'loaded',
     editable: message === null,
   });
-  const host = useRef<HTMLDivElement>(null);
-
-  // The editor's element lives outside React so view changes can move it without a rebuild.
-  useEffect(() => {
-    const target = host.current;
-    if (!target || !element || !editor) return;
-    target.append(element);
-    return () => element.remove();
-  }, [editor, element]);
-
   if (collab.error && !collab.ydoc) {
     return (
       <div className="editor-page editor-page--error" role="alert">
@@ -62,7 +55,6 @@ export function EditorPage({ documentId, readOnly = {} }: EditorPageProps) {
           {message}
         </div>
       )}
-      {editor && <InsertToolbar editor={editor} editable={message === null} />}
       {editor && (
         <Suspense fallback={null}>
           <TableContextMenu editor={editor} />
@@ -73,7 +65,19 @@ export function EditorPage({ documentId, readOnly = {} }: EditorPageProps) {
           <p>{INITIALIZING_EDITOR}</p>
         </div>
       )}
-      <div ref={host} className="editor-host" />
+      {editor && element && (
+        // The editor's element lives outside React so view changes move it without a rebuild.
+        <DocumentViews
+          key={documentId}
+          documentId={documentId}
+          editor={editor}
+          element={element}
+          programmatic={programmatic}
+          editable={message === null}
+          toolbar={<InsertToolbar editor={editor} editable={message === null} />}
+          {...views}
+        />
+      )}
     </div>
   );
 }

@@ -17,14 +17,14 @@ import {
 import { Sidebar } from '../sidebar/Sidebar';
 import { TabBar } from '../tabs/TabBar';
 import { WorkspacePage } from '../workspace/WorkspacePage';
-import { LazyEditorPage } from '../../editor/page/LazyEditorPage';
+import { EditorRoute } from './EditorRoute';
 
 // Settings pages are loaded on demand: most sessions never open them.
 const SettingsPage = lazy(() => import('../settings/SettingsPage'));
 const WorkspaceSettingsPage = lazy(() => import('../settings/WorkspaceSettingsPage'));
 
 function documentView(documentId: string, view: string): ReactNode | null {
-  return view === 'edit' ? <LazyEditorPage documentId={documentId} /> : null;
+  return view === 'edit' ? <EditorRoute documentId={documentId} /> : null;
 }
 
 function Lazy({ children }: { children: ReactNode }) {

@@ -14,6 +14,7 @@ export const SIDEBAR_COLLAPSE_BELOW_PX = 1024;
 const DOCUMENT_VIEWS: Record<string, string> = {
   edit: 'The editor',
   mindmap: 'The mind-map view',
+  flow: 'Flow Studio',
   slides: 'The presentation editor',
   present: 'The presentation player',
 };
