@@ -52,13 +52,14 @@ export function SplitPanes({ source, visual, syncMode, visualScroll, textarea }:
     writeSplitLayout(next);
   };
 
-  const first = swapped ? visual : source;
-  const second = swapped ? source : visual;
+  // The panes keep their place in the document and swap by CSS order: the editor's element
+  // and the text area are never recreated, so focus, scroll and listeners stay with them.
+  const sourceShare = swapped ? 100 - left : left;
   const syncLabel = syncOn ? 'Scroll sync on' : 'Scroll sync off';
   return (
     <div ref={container} className="split-view" data-swapped={swapped || undefined}>
-      <div className="split-pane" data-pane={swapped ? 'visual' : 'source'} style={{ flexBasis: `${left}%` }}>
-        {first}
+      <div className="split-pane" data-pane="source" style={{ flexBasis: `${sourceShare}%`, order: swapped ? 3 : 1 }}>
+        {source}
       </div>
       <div
         className="split-divider"
@@ -71,6 +72,7 @@ export function SplitPanes({ source, visual, syncMode, visualScroll, textarea }:
         tabIndex={0}
         onPointerDown={onPointerDown}
         onKeyDown={onKeyDown}
+        style={{ order: 2 }}
       >
         <button type="button" className="split-divider-button" title="Swap sides" aria-label="Swap sides" onClick={() => setSwapped((s) => !s)}>
           <ArrowLeftRight aria-hidden />
@@ -79,8 +81,8 @@ export function SplitPanes({ source, visual, syncMode, visualScroll, textarea }:
           {syncOn ? <Link2 aria-hidden /> : <Link2Off aria-hidden />}
         </button>
       </div>
-      <div className="split-pane" data-pane={swapped ? 'source' : 'visual'} style={{ flexBasis: `${100 - left}%` }}>
-        {second}
+      <div className="split-pane" data-pane="visual" style={{ flexBasis: `${100 - sourceShare}%`, order: swapped ? 1 : 3 }}>
+        {visual}
       </div>
     </div>
   );

@@ -1,0 +1,140 @@
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { REPO_ROOT, startServedInterface, type ServedInterface } from '../support/serve';
+import { LONG, createDocument, editableEditor, launchProfile, openWorkspace, waitForStored } from './editor-pages';
+
+const ARTIFACTS = path.join(REPO_ROOT, '.artifacts');
+
+// A user writes in the visual editor, switches to the Markdown source, types and
+// switches back at once; the text survives a reload. In the split view the
+// divider resizes and swaps the panes, and scrolling one pane scrolls the other.
+
+let served: ServedInterface;
+let profileDir: string;
+let context: BrowserContext | undefined;
+
+beforeAll(async () => {
+  served = await startServedInterface();
+  profileDir = mkdtempSync(path.join(os.tmpdir(), 'quorvel-views-profile-'));
+  mkdirSync(ARTIFACTS, { recursive: true });
+});
+afterAll(async () => {
+  await context?.close();
+  await served?.stop();
+  if (profileDir) rmSync(profileDir, { recursive: true, force: true });
+});
+
+const viewButton = (page: Page, name: string) => page.getByRole('group', { name: 'View' }).getByRole('button', { name, exact: true });
+const source = (page: Page) => page.getByRole('textbox', { name: 'Markdown source' });
+
+async function scrollTopOf(page: Page, selector: string): Promise<number> {
+  return page.locator(selector).evaluate((el) => el.scrollTop);
+}
+
+const LONG_SOURCE = Array.from({ length: 40 }, (_, i) => `## Section ${i + 1}\n\n${`Sentence ${i + 1} of the long document keeps going for a while. `.repeat(6)}`).join('\n\n');
+
+describe('view modes', () => {
+  it('keeps source keystrokes across a quick switch and a reload; split view resizes, swaps and syncs', async () => {
+    context = await launchProfile(profileDir);
+    const { page, errors } = await openWorkspace(context, served.url);
+    const documentId = await createDocument(page, 'Views');
+
+    await editableEditor(page).click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Written in the visual editor');
+    await viewButton(page, 'Markdown').click();
+    await expect.poll(() => source(page).inputValue(), { timeout: LONG }).toContain('Written in the visual editor');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'views-markdown.png') });
+
+    await source(page).focus();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('\n\nTyped in the source just now');
+    // Back to the visual view well within the pause after the last keystroke.
+    await viewButton(page, 'Visual').click();
+    await editableEditor(page).getByText('Typed in the source just now').waitFor({ timeout: LONG });
+    await waitForStored(page, documentId);
+
+    await page.reload();
+    await editableEditor(page).getByText('Typed in the source just now').waitFor({ timeout: LONG });
+    expect(await page.locator('.doc-views').getAttribute('data-view')).toBe('wysiwyg');
+
+    // Split view, remembered for the document.
+    await viewButton(page, 'Split').click();
+    await source(page).waitFor({ timeout: LONG });
+    await source(page).fill(LONG_SOURCE);
+    await editableEditor(page).getByText('Section 40', { exact: true }).waitFor({ timeout: LONG });
+    await waitForStored(page, documentId);
+    await page.reload();
+    await source(page).waitFor({ timeout: LONG });
+    expect(await page.locator('.doc-views').getAttribute('data-view')).toBe('split');
+    await editableEditor(page).getByText('Section 40', { exact: true }).waitFor({ timeout: LONG });
+    await page.screenshot({ path: path.join(ARTIFACTS, 'views-split.png') });
+
+    // The divider: drag to 30 %, never below 20 %.
+    const body = (await page.locator('.split-view').boundingBox())!;
+    const divider = (await page.locator('.split-divider').boundingBox())!;
+    await page.mouse.move(divider.x + divider.width / 2, divider.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(body.x + body.width * 0.3, divider.y + 10, { steps: 5 });
+    await page.mouse.up();
+    const first = (await page.locator('.split-pane').first().boundingBox())!;
+    expect(first.width / body.width).toBeGreaterThan(0.25);
+    expect(first.width / body.width).toBeLessThan(0.35);
+    await page.mouse.move(divider.x + divider.width / 2 - (divider.x - body.x - body.width * 0.3), divider.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(body.x + 5, divider.y + 10, { steps: 5 });
+    await page.mouse.up();
+    const narrowest = (await page.locator('.split-pane').first().boundingBox())!;
+    expect(narrowest.width / body.width).toBeGreaterThan(0.19);
+
+    const leftPane = async () => {
+      const boxes = await Promise.all(['source', 'visual'].map(async (name) => ({ name, box: (await page.locator(`.split-pane[data-pane="${name}"]`).boundingBox())! })));
+      return boxes.sort((a, b) => a.box.x - b.box.x)[0].name;
+    };
+    expect(await leftPane()).toBe('source');
+    await page.getByRole('button', { name: 'Swap sides' }).click();
+    await expect.poll(leftPane).toBe('visual');
+    await editableEditor(page).getByText('Section 40', { exact: true }).waitFor({ timeout: LONG });
+    await page.getByRole('button', { name: 'Swap sides' }).click();
+    await expect.poll(leftPane).toBe('source');
+
+    // Scroll sync, proportional: the wheel over the visual pane moves the source.
+    const visualBox = (await page.locator('.doc-visual-scroll').boundingBox())!;
+    await page.mouse.move(visualBox.x + visualBox.width / 2, visualBox.y + visualBox.height / 2);
+    await page.mouse.wheel(0, 1500);
+    await expect.poll(() => scrollTopOf(page, '.md-source-input'), { timeout: LONG }).toBeGreaterThan(100);
+    const sourceBox = (await source(page).boundingBox())!;
+    await page.mouse.move(sourceBox.x + sourceBox.width / 2, sourceBox.y + sourceBox.height / 2);
+    await page.mouse.wheel(0, -100000);
+    await expect.poll(() => scrollTopOf(page, '.doc-visual-scroll'), { timeout: LONG }).toBe(0);
+
+    // By headings: the source follows the visual pane to the same section.
+    await page.getByRole('button', { name: 'Markdown editor settings' }).click();
+    await page.getByRole('menuitemradio', { name: 'By Headings' }).click();
+    await page.mouse.move(visualBox.x + visualBox.width / 2, visualBox.y + visualBox.height / 2);
+    await page.mouse.wheel(0, 3000);
+    await expect.poll(() => scrollTopOf(page, '.md-source-input'), { timeout: LONG }).toBeGreaterThan(100);
+    await page.mouse.move(sourceBox.x + sourceBox.width / 2, sourceBox.y + sourceBox.height / 2);
+    await page.mouse.wheel(0, 400);
+    const visualBefore = await scrollTopOf(page, '.doc-visual-scroll');
+    await page.mouse.wheel(0, 600);
+    await expect.poll(() => scrollTopOf(page, '.doc-visual-scroll'), { timeout: LONG }).toBeGreaterThan(visualBefore);
+
+    // Turning sync off leaves the other pane still.
+    await page.getByRole('button', { name: 'Scroll sync on' }).click();
+    await page.getByRole('button', { name: 'Scroll sync off' }).waitFor();
+    const still = await scrollTopOf(page, '.md-source-input');
+    await page.mouse.move(visualBox.x + visualBox.width / 2, visualBox.y + visualBox.height / 2);
+    await page.mouse.wheel(0, 800);
+    await page.waitForTimeout(500);
+    expect(await scrollTopOf(page, '.md-source-input')).toBe(still);
+
+    await viewButton(page, 'Visual').click();
+    await page.screenshot({ path: path.join(ARTIFACTS, 'views-visual.png') });
+    expect(errors).toEqual([]);
+  }, 600000);
+});
