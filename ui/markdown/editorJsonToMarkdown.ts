@@ -1,5 +1,5 @@
 import { escapeAttribute } from './attributes';
-import { escapeHeadingText, escapeMarkdownText, paragraphFacts, type EscapeContext, type ParagraphFacts } from './escapeText';
+import { escapeMarkdownText, paragraphFacts, type EscapeContext, type ParagraphFacts } from './escapeText';
 import { markdownToHtml, renderInlineMarkdown } from './markdownToHtml';
 import { markRank, type EditorMark, type EditorNode } from './types';
 
@@ -7,6 +7,8 @@ import { markRank, type EditorMark, type EditorNode } from './types';
  * Editor JSON → Markdown: the form every document is stored, exported and sent in.
  */
 
+// The reader takes a quotation's first text as an alert marker even inside a heading or a list item.
+const ALERT_AT_START = /^((?:#{1,6}[ \t]+|[-*+][ \t]+|\d{1,9}[.)][ \t]+|>[ \t]*)*)\[!(?:note|tip|important|warning|caution)\]/i;
 const LIST_TYPES = new Set(['bulletList', 'orderedList', 'taskList']);
 // Marks that the reader finds inside one text run go innermost, so that other
 // marks around them ("**^x^**") do not split the run.
@@ -60,7 +62,7 @@ function linkTitle(title: string): string {
 }
 
 /** Wraps already-escaped text in its marks; white space at the edges stays outside the delimiters. */
-function wrapMarks(escaped: string, rawText: string, marks: EditorMark[], linkTitles: boolean): string {
+function wrapMarks(escaped: string, rawText: string, marks: EditorMark[]): string {
   const code = marks.find((m) => m.type === 'code');
   let inner = code ? codeSpan(rawText) : escaped;
   let lead = '';
@@ -83,7 +85,7 @@ function wrapMarks(escaped: string, rawText: string, marks: EditorMark[], linkTi
   if (link) {
     const href = str(link.attrs?.href);
     const title = str(link.attrs?.title);
-    inner = `[${inner}](${linkDestination(href)}${linkTitles && title ? linkTitle(title) : ''})`;
+    inner = `[${inner}](${linkDestination(href)}${title ? linkTitle(title) : ''})`;
   }
   return inner;
 }
@@ -104,8 +106,9 @@ function sortedMarks(marks: EditorMark[] | undefined): EditorMark[] {
 
 interface InlineOptions {
   lineStart: boolean;
+  /** The content must stay on one line (a heading): line breaks are written as HTML. */
+  singleLine?: boolean;
   listItemStart?: boolean;
-  inTable?: boolean;
 }
 
 /**
@@ -132,8 +135,8 @@ function inlineContent(nodes: EditorNode[] | undefined, options: InlineOptions):
       if (!text) continue;
       const marks = sortedMarks(node.marks);
       const inLink = marks.some((m) => m.type === 'link');
-      const ctx: EscapeContext = { lineStart, listItemStart, inLink, inTable: options.inTable, paragraph: factsOf() };
-      out += wrapMarks(escapeMarkdownText(text, ctx), text, marks, !options.inTable);
+      const ctx: EscapeContext = { lineStart, listItemStart, inLink, paragraph: factsOf() };
+      out += wrapMarks(escapeMarkdownText(text, ctx), text, marks);
       lineStart = false;
       listItemStart = false;
       continue;
@@ -141,7 +144,7 @@ function inlineContent(nodes: EditorNode[] | undefined, options: InlineOptions):
     if (node.type === 'hardBreak') {
       // A line feed at either end of a paragraph would be lost (or turn into
       // an empty paragraph); there the break is written as HTML.
-      const edge = i === 0 || nodes.slice(i + 1).every((n) => n.type === 'hardBreak');
+      const edge = options.singleLine || i === 0 || nodes.slice(i + 1).every((n) => n.type === 'hardBreak');
       out += edge ? '<br>' : '\n';
       lineStart = !edge;
       continue;
@@ -149,6 +152,29 @@ function inlineContent(nodes: EditorNode[] | undefined, options: InlineOptions):
     out += convertNode(node);
     lineStart = false;
     listItemStart = false;
+  }
+  return out;
+}
+
+// Headings keep the marks whose loss would change what the text says (code,
+// whose backticks protect it, and links); emphasis is not written in headings.
+const HEADING_MARKS = new Set(['code', 'link']);
+
+function headingText(node: EditorNode): string {
+  const nodes = (node.content ?? []).map((child) => {
+    if (child.type !== 'text' || !child.marks) return child;
+    const marks = child.marks.filter((m) => HEADING_MARKS.has(m.type));
+    return marks.length ? { ...child, marks } : { type: 'text', text: child.text };
+  });
+  const out = inlineContent(nodes, { lineStart: false, singleLine: true });
+  // A trailing run of "#" would be read as the heading's closing sequence.
+  const last = nodes[nodes.length - 1];
+  if (last?.type === 'text' && !last.marks) {
+    const closing = /(^|[ \t])(#+)([ \t]*)$/.exec(out);
+    if (closing) {
+      const at = closing.index + closing[1].length;
+      return out.slice(0, at) + '\\' + out.slice(at);
+    }
   }
   return out;
 }
@@ -165,20 +191,26 @@ function childrenMarkdown(node: EditorNode): string {
   return out;
 }
 
-function listMarkdown(list: EditorNode, indent: string): string {
+/**
+ * A list right after another list of the same kind is written with the other
+ * marker ("*" for "-", ")" for "."), which is what keeps the two lists apart
+ * when they are read again.
+ */
+function listMarkdown(list: EditorNode, indent: string, alternate = false): string {
   let out = '';
   const items = list.content ?? [];
+  const bullet = alternate ? '*' : '-';
   items.forEach((item, index) => {
     let marker: string;
     let childIndent: number;
     if (list.type === 'orderedList') {
-      marker = `${index + 1}.`;
+      marker = `${index + 1}${alternate ? ')' : '.'}`;
       childIndent = marker.length + 1;
     } else if (list.type === 'taskList') {
-      marker = attr(item, 'checked') === true ? '- [x]' : '- [ ]';
+      marker = attr(item, 'checked') === true ? `${bullet} [x]` : `${bullet} [ ]`;
       childIndent = 2;
     } else {
-      marker = '-';
+      marker = bullet;
       childIndent = 2;
     }
     const children = item.content ?? [];
@@ -190,11 +222,17 @@ function listMarkdown(list: EditorNode, indent: string): string {
     }
     out += `${indent}${marker} ${first}\n`;
     const nested = indent + ' '.repeat(childIndent);
+    let previous: EditorNode | undefined = children[0]?.type === 'paragraph' ? children[0] : undefined;
+    let previousAlternate = false;
     for (const child of rest) {
       if (LIST_TYPES.has(child.type)) {
-        out += listMarkdown(child, nested);
+        previousAlternate = previous?.type === child.type && !previousAlternate;
+        out += listMarkdown(child, nested, previousAlternate);
+        previous = child;
         continue;
       }
+      previous = child;
+      previousAlternate = false;
       const block = convertNode(child).replace(/^\n+|\n+$/g, '');
       const lines = block
         .split('\n')
@@ -206,32 +244,112 @@ function listMarkdown(list: EditorNode, indent: string): string {
   return out;
 }
 
-function cellText(cell: EditorNode): string {
-  let out = '';
-  for (const child of cell.content ?? []) {
+const ALIGN_ROW: Record<string, string> = { left: ':---', center: ':---:', right: '---:' };
+
+function isEmptyParagraph(node: EditorNode): boolean {
+  return node.type === 'paragraph' && !(node.content ?? []).length;
+}
+
+/**
+ * A cell's content on one line of a pipe table, or null when a pipe cell cannot
+ * hold it: more than one paragraph side by side, or any block other than a
+ * paragraph or an image. Images split a cell's paragraph in the editor, so
+ * paragraphs around images are written on the one line they came from.
+ */
+function pipeCellText(cell: EditorNode): string | null {
+  const children = cell.content ?? [];
+  const parts: string[] = [];
+  let previousParagraph = false;
+  for (const child of children) {
+    if (isEmptyParagraph(child)) continue;
     if (child.type === 'paragraph') {
-      const texts = (child.content ?? []).filter((n) => n.type === 'text');
-      out += inlineContent(texts, { lineStart: false, inTable: true });
+      if (previousParagraph) return null;
+      previousParagraph = true;
+      parts.push(inlineContent(child.content, { lineStart: false, singleLine: true }).trim());
+    } else if (child.type === 'image') {
+      previousParagraph = false;
+      parts.push(imageMarkdown(child).trim());
     } else {
-      out += escapeMarkdownText(plainText(child), { lineStart: false, inTable: true });
+      return null;
     }
   }
+  // The table reader takes every unescaped "|" as a cell border and removes the
+  // backslash of "\|" before reading the cell, code spans and links included.
+  return parts.join(' ').replace(/\|/g, '\\|');
+}
+
+function cellSpan(cell: EditorNode, name: string): number {
+  const value = Number(attr(cell, name) ?? 1);
+  return Number.isFinite(value) && value > 1 ? value : 1;
+}
+
+/** The pipe-table lines of a table, or null when a pipe table would lose something. */
+function pipeTable(rows: EditorNode[]): string | null {
+  const width = rows[0]?.content?.length ?? 0;
+  if (width === 0) return null;
+  const lines: string[][] = [];
+  for (let r = 0; r < rows.length; r++) {
+    const cells = rows[r].content ?? [];
+    if (cells.length !== width) return null;
+    const line: string[] = [];
+    for (const cell of cells) {
+      // The first row is the header row; a header cell elsewhere, or a plain cell there, has no pipe form.
+      if ((cell.type === 'tableHeader') !== (r === 0)) return null;
+      if (cellSpan(cell, 'colspan') > 1 || cellSpan(cell, 'rowspan') > 1) return null;
+      const text = pipeCellText(cell);
+      if (text === null) return null;
+      line.push(text);
+    }
+    lines.push(line);
+  }
+  let out = '';
+  lines.forEach((line, index) => {
+    out += '| ' + line.map((text) => text + ' | ').join('') + '\n';
+    if (index === 0) {
+      out += '| ' + (rows[0].content ?? []).map((cell) => (ALIGN_ROW[str(attr(cell, 'textAlign'))] ?? '---') + ' | ').join('') + '\n';
+    }
+  });
   return out;
 }
 
-const ALIGN_ROW: Record<string, string> = { left: ':---', center: ':---:', right: '---:' };
+/** The HTML of a cell's content: one paragraph inline, anything else as blocks. */
+function cellHtml(cell: EditorNode): string {
+  const children = (cell.content ?? []).filter((child, _i, all) => !(all.length > 1 && isEmptyParagraph(child)));
+  if (children.length === 1 && children[0].type === 'paragraph') {
+    return renderInlineMarkdown(inlineContent(children[0].content, { lineStart: true, singleLine: true }).trim());
+  }
+  return markdownToHtml(joinBlocks(children)).trim();
+}
+
+/**
+ * A table a pipe table cannot hold (spanning cells, several blocks in a cell,
+ * no header row) is written as one HTML block. A blank line would end the block
+ * early, so line feeds that would make one are written as "&#10;".
+ */
+function htmlTable(rows: EditorNode[]): string {
+  let out = '<table>\n';
+  for (const row of rows) {
+    out += '<tr>';
+    for (const cell of row.content ?? []) {
+      const tag = cell.type === 'tableHeader' ? 'th' : 'td';
+      let attrs = '';
+      const colspan = cellSpan(cell, 'colspan');
+      const rowspan = cellSpan(cell, 'rowspan');
+      if (colspan > 1) attrs += ` colspan="${colspan}"`;
+      if (rowspan > 1) attrs += ` rowspan="${rowspan}"`;
+      const align = str(attr(cell, 'textAlign'));
+      if (align in ALIGN_ROW) attrs += ` data-align="${align}"`;
+      out += `<${tag}${attrs}>${cellHtml(cell).replace(/\n(?=\n)/g, '&#10;')}</${tag}>`;
+    }
+    out += '</tr>\n';
+  }
+  return out + '</table>\n';
+}
 
 function tableMarkdown(table: EditorNode): string {
-  let out = '\n';
   const rows = table.content ?? [];
-  rows.forEach((row, index) => {
-    const cells = row.content ?? [];
-    out += '| ' + cells.map((cell) => cellText(cell) + ' | ').join('') + '\n';
-    if (index === 0) {
-      out += '| ' + cells.map((cell) => (ALIGN_ROW[str(attr(cell, 'textAlign'))] ?? '---') + ' | ').join('') + '\n';
-    }
-  });
-  return out + '\n';
+  if (rows.length === 0) return '';
+  return '\n' + (pipeTable(rows) ?? htmlTable(rows)) + '\n';
 }
 
 function imageMarkdown(node: EditorNode): string {
@@ -269,7 +387,7 @@ function convertNode(node: EditorNode): string {
   switch (node.type) {
     case 'heading': {
       const level = Number(attr(node, 'level')) || 1;
-      return '#'.repeat(level) + ' ' + escapeHeadingText(plainText(node)) + '\n\n';
+      return '#'.repeat(level) + ' ' + headingText(node) + '\n\n';
     }
     case 'paragraph':
       if (!node.content || node.content.length === 0) return '\n';
@@ -283,15 +401,21 @@ function convertNode(node: EditorNode): string {
     case 'taskList':
       return listMarkdown(node, '') + '\n';
     case 'blockquote': {
-      const body = childrenMarkdown(node).trim().replace(/\n/g, '\n> ');
       const type = attr(node, 'type');
-      const head = isSet(type) && type !== 'default' ? `> [!${str(type)}]\n` : '';
+      const typed = isSet(type) && type !== 'default';
+      let body = childrenMarkdown(node).trim();
+      // Text that happens to begin like an alert marker must stay text in a plain quotation.
+      if (!typed) body = body.replace(ALERT_AT_START, (whole, prefix: string) => prefix + '\\' + whole.slice(prefix.length));
+      body = body.replace(/\n/g, '\n> ');
+      const head = typed ? `> [!${str(type)}]\n` : '';
       return `${head}> ${body}\n\n`;
     }
     case 'codeBlock': {
       const code = plainText(node);
       const fence = codeFence(code);
-      return `\n${fence}${str(attr(node, 'language'))}\n${code}\n${fence}\n\n`;
+      // "plaintext" is the editor's own default, not something the file said.
+      const language = str(attr(node, 'language'));
+      return `\n${fence}${language === 'plaintext' ? '' : language}\n${code}\n${fence}\n\n`;
     }
     case 'mermaid': {
       const code = str(attr(node, 'code'));
@@ -338,6 +462,8 @@ function convertNode(node: EditorNode): string {
       const style = isSet(attr(node, 'style')) ? str(attr(node, 'style')) : 'solid';
       return `<i data-fa-icon="${escapeAttribute(str(icon))}" data-fa-style="${escapeAttribute(style)}"></i>`;
     }
+    case 'htmlInline':
+      return str(attr(node, 'html'));
     case 'toc':
       return '\n\n[TOC]\n\n';
     case 'inlineMath': {
@@ -350,6 +476,13 @@ function convertNode(node: EditorNode): string {
     }
     case 'image':
       return imageMarkdown(node);
+    case 'frontMatter': {
+      // Moved away from the top of the file it is no longer front matter: kept as code.
+      const source = str(attr(node, 'source'));
+      if (!source) return '';
+      const fence = codeFence(source);
+      return `\n${fence}${source.startsWith('+++') ? 'toml' : 'yaml'}\n${source}\n${fence}\n\n`;
+    }
     case 'horizontalRule':
       return '\n---\n\n';
     case 'table':
@@ -381,9 +514,20 @@ function footnoteLabel(node: EditorNode): string {
  */
 function joinBlocks(nodes: EditorNode[]): string {
   let buffer = '\n';
+  let previous: EditorNode | undefined;
+  let previousAlternate = false;
   for (const node of nodes) {
-    let out = convertNode(node);
+    let out: string;
+    if (LIST_TYPES.has(node.type)) {
+      previousAlternate = previous?.type === node.type && !previousAlternate;
+      out = listMarkdown(node, '', previousAlternate) + '\n';
+    } else {
+      out = convertNode(node);
+      previousAlternate = false;
+    }
     if (!out) continue;
+    // Blank lines do not end a list: only another block keeps two lists apart.
+    if (!isEmptyParagraph(node)) previous = node;
     if (out !== '\n' && out.startsWith('\n') && buffer.endsWith('\n\n')) out = out.replace(/^\n+/, '');
     buffer += out;
   }
@@ -392,5 +536,12 @@ function joinBlocks(nodes: EditorNode[]): string {
 
 /** editorJsonToMarkdown writes the editor's JSON document as the dialect's Markdown, trimmed. */
 export function editorJsonToMarkdown(doc: EditorNode): string {
-  return joinBlocks(doc.content ?? []);
+  const content = doc.content ?? [];
+  // Front matter is only front matter at the top of the file; written as it was read.
+  const first = content[0];
+  if (first?.type === 'frontMatter' && isSet(attr(first, 'source'))) {
+    const rest = joinBlocks(content.slice(1));
+    return rest ? `${str(attr(first, 'source'))}\n\n${rest}` : str(attr(first, 'source'));
+  }
+  return joinBlocks(content);
 }

@@ -1,5 +1,3 @@
-import { isEmojiName } from './emoji';
-
 /**
  * Context-aware escaping of plain text on the editor → Markdown path. A
  * character gets a backslash only where the reader would otherwise take it as
@@ -38,7 +36,7 @@ export function paragraphFacts(text: string): ParagraphFacts {
   };
 }
 
-const SIGNIFICANT = /[\\`*_~^=$:[\]<&|]/;
+const SIGNIFICANT = /[\\`*_~^=$[\]<&|]/;
 const LINE_START_SIGNIFICANT = /^[ \t]{0,3}(?:[#>+\-*=_:$[|~]|\d)/;
 const ASCII_PUNCT = /[!-/:-@[-`{-~]/;
 const ENTITY = /^&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/;
@@ -94,6 +92,43 @@ function mathAt(text: string, start: number): boolean | 'open' {
   if (!content || /^[\s\d]/.test(content) || /\s$/.test(content)) return false;
   if (/\d/.test(text[end + 1] ?? '')) return false;
   return true;
+}
+
+/**
+ * Each "$" was judged on the text as typed; once some are escaped, the reader
+ * sees different text ("a $$y$$ b" with the second "$" escaped makes the first
+ * open math over "\$y"). Read the escaped text as the reader does, and escape
+ * every "$" that would still open math there, until none does.
+ */
+function escapeMathOpeners(text: string, escape: Uint8Array): void {
+  for (let guard = 0; guard < text.length; guard++) {
+    // The written characters: an escaped one is preceded by a backslash.
+    const chars: string[] = [];
+    const origin: number[] = [];
+    for (let i = 0; i < text.length; i++) {
+      if (escape[i]) {
+        chars.push('\\');
+        origin.push(-1);
+      }
+      chars.push(text[i]);
+      origin.push(i);
+    }
+    const written = chars.join('');
+    let opener = -1;
+    for (let pos = 0; pos < written.length; pos++) {
+      const ch = written[pos];
+      if (ch === '\\' && pos + 1 < written.length && ASCII_PUNCT.test(written[pos + 1])) {
+        pos++;
+        continue;
+      }
+      if (ch === '$' && mathAt(written, pos) === true) {
+        opener = origin[pos];
+        break;
+      }
+    }
+    if (opener < 0) return;
+    escape[opener] = 1;
+  }
 }
 
 function markLineStart(text: string, at: number, escape: Uint8Array, ctx: EscapeContext): void {
@@ -169,11 +204,6 @@ export function escapeMarkdownText(text: string, ctx: EscapeContext): string {
       case '$':
         if (facts.mathPossible && mathAt(text, i)) escape[i] = 1;
         break;
-      case ':': {
-        const match = /^:([a-z_]+):/.exec(text.slice(i, i + 40));
-        if (match && isEmojiName(match[1])) escape[i] = 1;
-        break;
-      }
       case '[':
         if (ctx.inLink || text[i + 1] === '^') escape[i] = 1;
         else {
@@ -203,6 +233,8 @@ export function escapeMarkdownText(text: string, ctx: EscapeContext): string {
     }
   }
 
+  if (facts.mathPossible && text.includes('$')) escapeMathOpeners(text, escape);
+
   let out = '';
   let last = 0;
   for (let i = 0; i < n; i++) {
@@ -211,15 +243,4 @@ export function escapeMarkdownText(text: string, ctx: EscapeContext): string {
     last = i;
   }
   return last === 0 && out === '' ? text : out + text.slice(last);
-}
-
-/** escapeHeadingText escapes heading text; a trailing run of "#" would be read as a closing sequence. */
-export function escapeHeadingText(text: string): string {
-  let out = escapeMarkdownText(text, { lineStart: false });
-  const closing = /(^|[ \t])(#+)([ \t]*)$/.exec(out);
-  if (closing) {
-    const at = closing.index + closing[1].length;
-    out = out.slice(0, at) + '\\' + out.slice(at);
-  }
-  return out;
 }

@@ -15,7 +15,7 @@ const CASES: [string, string, string][] = [
   ['math followed by a digit', '$x$5', '<p>$x$5</p>\n'],
   ['display math on several lines', '$$\na\nb\n$$', '<div data-type="block-math" data-latex="a&#10;b"></div>\n'],
   ['display math with text on the first line', '$$ a\nb\n$$', '<div data-type="block-math" data-latex="a&#10;b"></div>\n'],
-  ['emoji, unknown names stay', ':tada: :nope: :white_check_mark:', '<p>🎉 :nope: ✅</p>\n'],
+  ['emoji shortcodes stay as written', ':tada: :nope: :white_check_mark:', '<p>:tada: :nope: :white_check_mark:</p>\n'],
   ['subscript not followed by another tilde', 'a~b~~ c', '<p>a~b~~ c</p>\n'],
   ['superscript shortest match', '^a^b^c^', '<p><sup>a</sup>b<sup>c</sup></p>\n'],
   ['callout without closing line', ':::warning\nrest', '<div data-callout-type="warning" class="callout callout-warning">\n<p>rest</p>\n</div>\n'],
@@ -28,7 +28,7 @@ const CASES: [string, string, string][] = [
   ['ordered list never a task list', '1. [x] a', '<ol>\n<li>[x] a</li>\n</ol>\n'],
   ['nested task list', '- a\n  - [x] b', '<ul>\n<li>a\n<ul data-type="taskList">\n<li data-type="taskItem" data-checked="true">b</li>\n</ul>\n</li>\n</ul>\n'],
   ['table cells wrapped and aligned', '| a | b |\n| :- | -: |\n|  | x |', '<table>\n<thead>\n<tr>\n<th style="text-align:left" data-align="left"><p>a</p></th>\n<th style="text-align:right" data-align="right"><p>b</p></th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td style="text-align:left" data-align="left"><p></p></td>\n<td style="text-align:right" data-align="right"><p>x</p></td>\n</tr>\n</tbody>\n</table>\n'],
-  ['typography and line breaks', 'a -- b...\nc', '<p>a – b…<br>\nc</p>\n'],
+  ['no typographic replacements, line breaks', 'a -- b... (c) "q"\nc', '<p>a -- b... (c) &quot;q&quot;<br>\nc</p>\n'],
 ];
 
 describe('markdownToHtml', () => {
@@ -54,6 +54,11 @@ describe('markdownToHtml', () => {
   });
 
   it('renders one line inline, without a paragraph', () => {
-    expect(renderInlineMarkdown('**a** :rocket: $x$')).toBe('<strong>a</strong> 🚀 <span data-type="inline-math" data-latex="x"></span>');
+    expect(renderInlineMarkdown('**a** :rocket: $x$')).toBe('<strong>a</strong> :rocket: <span data-type="inline-math" data-latex="x"></span>');
+  });
+
+  it('the shortcode rule, where a reader turns it on, keeps unknown names', () => {
+    const renderer = createMarkdownRenderer({ extensions: true, typographer: false, emoji: true, breaks: true });
+    expect(renderer.toHtml(':tada: :nope: :white_check_mark:')).toBe('<p>🎉 :nope: ✅</p>\n');
   });
 });

@@ -2,6 +2,8 @@ import MarkdownItFactory, { type MarkdownIt, type Token } from 'markdown-it';
 import { calloutPlugin } from './rules/callout';
 import { embedsPlugin } from './rules/embeds';
 import { footnotesPlugin } from './rules/footnotes';
+import { frontMatterPlugin } from './rules/frontMatter';
+import { keptHtmlPlugin } from './rules/keptHtml';
 import { mathPlugin } from './rules/math';
 import { textRunsPlugin } from './rules/textRuns';
 import { blocksPlugin } from './rules/blocks';
@@ -14,11 +16,18 @@ export interface MarkdownReaderOptions {
   extensions: boolean;
   /** Smart quotes, dashes and ellipses. */
   typographer: boolean;
+  /** ":name:" shortcodes turned into emoji. */
+  emoji?: boolean;
   /** Single line feeds rendered as line breaks. */
   breaks: boolean;
 }
 
-export const PRODUCT_READER: MarkdownReaderOptions = { extensions: true, typographer: true, breaks: true };
+/**
+ * Reading stored Markdown never changes a character the user wrote: smart
+ * punctuation and emoji shortcodes belong to typing (the editor's input rules),
+ * not to opening a file, where "(c)" would lose its letter and ":warning:" its name.
+ */
+export const PRODUCT_READER: MarkdownReaderOptions = { extensions: true, typographer: false, emoji: false, breaks: true };
 
 export const ERROR_HTML = '<p>Error processing content</p>';
 
@@ -31,13 +40,15 @@ export function createMarkdownParser(options: MarkdownReaderOptions = PRODUCT_RE
     breaks: options.breaks,
   });
   if (options.extensions) {
+    frontMatterPlugin(md);
     renderPlugin(md);
     mathPlugin(md);
     calloutPlugin(md);
     embedsPlugin(md);
     footnotesPlugin(md);
-    textRunsPlugin(md);
+    textRunsPlugin(md, { emoji: options.emoji ?? false });
     blocksPlugin(md);
+    keptHtmlPlugin(md);
   }
   return md;
 }

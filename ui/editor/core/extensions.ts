@@ -21,6 +21,8 @@ import { TaskItemBlock, TaskListBlock } from '../blocks/tasks/tasks';
 import { Dropcursor, Gapcursor, Placeholder, TrailingNode } from '@tiptap/extensions';
 import { CollapsibleDetails, CollapsibleDetailsContent, DetailsSummary } from '../blocks/details/details';
 import { HighlightedCodeBlock } from '../blocks/code/codeBlock';
+import { FrontMatter } from '../blocks/frontMatter/frontMatter';
+import { KeptHtml } from '../blocks/keptHtml/keptHtml';
 import { Collaboration } from '@tiptap/extension-collaboration';
 import { CollaborationCaret } from '@tiptap/extension-collaboration-caret';
 import { lowlight } from '../blocks/code/highlighter';
@@ -170,6 +172,8 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     Toc,
     DocumentLink,
     FontAwesomeIcon,
+    FrontMatter,
+    KeptHtml,
     Collaboration.configure({ document: options.ydoc, field: 'content' }),
   ];
   if (options.provider?.awareness) {

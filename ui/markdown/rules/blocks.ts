@@ -74,17 +74,46 @@ function blankParagraphs(state: StateCore): void {
   if (tokens.length === 0) return;
   const out: Token[] = [];
   let previousEnd = -1;
+  let lines: string[] | null = null;
   for (const token of tokens) {
     if (token.level === 0 && token.nesting !== -1 && token.map) {
-      if (previousEnd >= 0) {
-        const blanks = token.map[0] - previousEnd;
-        for (let n = 1; n < blanks; n++) pushEmptyParagraph(state, out);
+      if (previousEnd >= 0 && token.map[0] - previousEnd > 1) {
+        lines ??= state.src.split('\n');
+        for (const blanks of blankRuns(lines, previousEnd, token.map[0])) {
+          for (let n = 1; n < blanks; n++) pushEmptyParagraph(state, out);
+        }
       }
+      // A list takes in the blank lines after it; they still separate it from what follows.
       previousEnd = token.map[1];
+      if (token.type === 'bullet_list_open' || token.type === 'ordered_list_open') {
+        lines ??= state.src.split('\n');
+        while (previousEnd > token.map[0] + 1 && (lines[previousEnd - 1] ?? '').trim() === '') previousEnd--;
+      }
     }
     out.push(token);
   }
   if (out.length !== tokens.length) state.tokens = out;
+}
+
+/**
+ * The runs of blank lines in a gap between two blocks. A line in the gap that
+ * is not blank belongs to something that leaves no block behind (a link
+ * reference definition): it separates runs like a block would, so the blank
+ * lines around it are ordinary separators and not empty paragraphs.
+ */
+function blankRuns(lines: string[], from: number, to: number): number[] {
+  const runs: number[] = [];
+  let run = 0;
+  for (let n = from; n < to; n++) {
+    if ((lines[n] ?? '').trim() === '') {
+      run++;
+      continue;
+    }
+    runs.push(run);
+    run = 0;
+  }
+  runs.push(run);
+  return runs;
 }
 
 function pushEmptyParagraph(state: StateCore, out: Token[]): void {
@@ -102,5 +131,5 @@ function pushEmptyParagraph(state: StateCore, out: Token[]): void {
 export function blocksPlugin(md: MarkdownIt): void {
   md.core.ruler.after('block', 'enhanced_blockquote', alerts);
   md.core.ruler.after('enhanced_blockquote', 'quorvel_blank_paragraphs', blankParagraphs);
-  md.core.ruler.after('emoji', 'quorvel_task_lists', taskLists);
+  md.core.ruler.after('highlight', 'quorvel_task_lists', taskLists);
 }

@@ -189,9 +189,9 @@ function scanRun(children: Token[], from: number, to: number, scan: Scanner) {
   return { s, literal, spans: scan(s, literal) };
 }
 
-export function textRunsPlugin(md: MarkdownIt): void {
+export function textRunsPlugin(md: MarkdownIt, options: { emoji: boolean } = { emoji: false }): void {
   md.core.ruler.after('inline', 'superscript', makeTextRule('^', /\^[^]*\^/, pairScanner('^'), 'sup', 'sup_open', 'sup_close'));
   md.core.ruler.after('superscript', 'subscript', makeTextRule('~', /~[^]*~/, subscriptScanner, 'sub', 'sub_open', 'sub_close'));
   md.core.ruler.after('subscript', 'highlight', makeTextRule('==', /==[^]*==/, pairScanner('=='), 'mark', 'mark_open', 'mark_close', [['class', 'highlighted-text']]));
-  md.core.ruler.after('highlight', 'emoji', makeTextRule(':', /:[a-z_]+:/, emojiScanner, '', 'emoji', 'emoji'));
+  if (options.emoji) md.core.ruler.after('highlight', 'emoji', makeTextRule(':', /:[a-z_]+:/, emojiScanner, '', 'emoji', 'emoji'));
 }
