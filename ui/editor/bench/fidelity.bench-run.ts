@@ -2,6 +2,7 @@
 import { closeSync, mkdirSync, openSync, readSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { basename, join, relative } from 'node:path';
+import { URL as NodeURL, fileURLToPath } from 'node:url';
 import { it } from 'vitest';
 import { ALL_NODE_MODULES, collectMarkdownFiles } from '../../markdown/bench/corpus';
 import { converterThroughput } from '../../markdown/bench/throughput';
@@ -25,7 +26,7 @@ const WORST = Number(process.env.FIDELITY_WORST ?? 8);
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 const THROUGHPUT_BYTES = Number(process.env.BENCH_BYTES ?? 1_000_000);
 // Few installed packages ship documents with front matter; these stand in for a static site's pages.
-const FRONT_MATTER_PAGES = new URL('./fidelity/pages/', import.meta.url);
+const FRONT_MATTER_PAGES = fileURLToPath(new NodeURL('./fidelity/pages/', import.meta.url));
 const DUMP = process.env.FIDELITY_DUMP;
 
 const NAMED = /^(readme|changelog|changes|history|contributing|migrat\w*|upgrad\w*)([._-].*)?\.md$/i;
@@ -55,7 +56,7 @@ function collectCorpus() {
   );
   const pages = readdirSync(FRONT_MATTER_PAGES).filter((name) => name.endsWith('.md')).sort();
   for (const name of pages) {
-    const path = new URL(name, FRONT_MATTER_PAGES).pathname;
+    const path = join(FRONT_MATTER_PAGES, name);
     files.push({ path, text: readFileSync(path, 'utf8') });
   }
   return files;
