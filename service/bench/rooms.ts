@@ -3,7 +3,7 @@
 // For each, the offered update rate rises step by step until the p99 fan-out latency
 // (send → every other client of the room has applied it) passes 50 ms.
 //
-//   npm run bench -- --rooms 500 --clients 3 --seconds 4 [--from 50] [--only hocuspocus|relay]
+//   npm run bench -- --rooms 500 --clients 3 --seconds 4 [--from 50] [--target 50] [--only hocuspocus|relay]
 //                    [--server-args "--cpu-prof --cpu-prof-dir=/tmp/prof"]
 //
 // --server-args adds Node options to the server children (a CPU profile is written when
@@ -23,7 +23,8 @@ for (let i = 2; i < process.argv.length; i += 2) args.set(String(process.argv[i]
 const ROOMS = Number(args.get('rooms') ?? 500);
 const CLIENTS = Number(args.get('clients') ?? 3);
 const SECONDS = Number(args.get('seconds') ?? 4);
-const TARGET_P99_MS = 50;
+// --target relaxes the latency bound to compare capacity on a machine too busy for 50 ms.
+const TARGET_P99_MS = Number(args.get('target') ?? 50);
 const ONLY = args.get('only');
 const SERVER_ARGS = (args.get('server-args') ?? '').split(' ').filter(Boolean);
 const here = dirname(fileURLToPath(import.meta.url));

@@ -88,7 +88,7 @@ describe('update log', () => {
 });
 
 describe('storing a loaded document', () => {
-  it('drops only the log entries already applied to the document', async () => {
+  it('deletes only log entries the stored state holds: on unloading, and in bulk while loaded', async () => {
     const storage = new RecordingStorage();
     const state = new DocumentState(storage);
     await newDocument(storage, 'd');
@@ -97,21 +97,36 @@ describe('storing a loaded document', () => {
 
     const first = edit('first ', 1);
     await state.journal('d', first);
-    // Written but not yet applied (its message is still on its way): a store now must keep it.
+    // Written but not yet applied (its message is still on its way): neither a store nor unloading may drop it.
     await state.storeLive('d', doc);
+    await state.unloaded('d');
     expect(await logged(storage, 'd')).toEqual([first]);
 
-    Y.applyUpdate(doc, first);
-    await nextTurn();
-    await state.storeLive('d', doc);
-    expect(await logged(storage, 'd')).toEqual([]);
+    // Loading again replays it; once stored, unloading drops it.
+    const again = new Y.Doc();
+    await state.load('d', again);
+    expect(again.getText('t').toString()).toBe('first ');
+    await state.storeLive('d', again);
     const row = await storage.get('documents', 'd');
     expect(textOfState(row?.yjs_state ?? null)).toBe('first ');
     expect(row?.yjs_version).toBe(1);
+    await state.unloaded('d');
+    expect(await logged(storage, 'd')).toEqual([]);
 
-    // Nothing changed since: no new version.
-    await state.storeLive('d', doc);
+    // Nothing changed since: no new version. Many applied updates are deleted without unloading.
+    const third = new Y.Doc();
+    await state.load('d', third);
+    await state.storeLive('d', third);
     expect((await storage.get('documents', 'd'))?.yjs_version).toBe(1);
+    for (let i = 0; i < 100; i++) {
+      const update = edit(`${i} `, 10 + i);
+      await state.journal('d', update);
+      Y.applyUpdate(third, update);
+    }
+    await nextTurn();
+    await state.storeLive('d', third);
+    expect(await logged(storage, 'd')).toEqual([]);
+    expect(textOfState((await storage.get('documents', 'd'))?.yjs_state ?? null)).toContain('99 ');
   });
 
   it('replays logged updates on load, and merges instead of overwriting when someone else wrote the stored state', async () => {

@@ -24,6 +24,13 @@ export const REST_ORIGIN = 'rest-push';
 
 const EMPTY_UPDATE = Y.encodeStateAsUpdate(new Y.Doc());
 
+/**
+ * A loaded document's stored log entries are deleted once this many have been written since
+ * the last deletion (and when it unloads): deleting them at every store costs a transaction
+ * touching pages all over the log, while entries already in the stored state cost only space.
+ */
+const TRIM_EVERY = 64;
+
 /** Scratch documents get a fixed id: a random one costs dozens of calls to the system's random source. */
 const scratchDoc = () => new Y.Doc({ guid: 'scratch' });
 
@@ -60,6 +67,10 @@ interface LiveDoc {
   lastSeq: number;
   /** Sequence numbers of logged updates not yet applied to it (their messages are still on their way). */
   pending: Set<number>;
+  /** Log entries up to this sequence number are held by the stored state and may be deleted. */
+  storedThrough: number;
+  /** Entries written since the log was last trimmed for it. */
+  untrimmed: number;
   detach(): void;
 }
 
@@ -111,6 +122,7 @@ export class DocumentState {
     if (live) {
       live.pending.add(seq);
       live.lastSeq = seq;
+      live.untrimmed += 1;
     }
     return new Promise<void>((resolve, reject) => {
       this.queue.push({ row: { id: newId(), document_id: id, seq, update }, live, resolve, reject });
@@ -165,6 +177,8 @@ export class DocumentState {
         dirty: logged.length > 0,
         lastSeq: logged.reduce((max, e) => Math.max(max, e.seq), 0),
         pending: new Set(),
+        storedThrough: 0,
+        untrimmed: logged.length,
         detach: () => doc.off('update', onUpdate),
       };
       doc.on('update', onUpdate);
@@ -175,8 +189,8 @@ export class DocumentState {
   /**
    * Stores a loaded document. While the stored state is the one this document was loaded
    * with or last wrote, it holds everything stored, so its own state is written as is (with
-   * compare-and-set on `yjs_version`) and the log entries it holds are dropped; otherwise
-   * its state is merged with the stored one.
+   * compare-and-set on `yjs_version`) and the log entries it holds become deletable (deleted
+   * in bulk, see TRIM_EVERY); otherwise its state is merged with the stored one.
    */
   storeLive(id: string, doc: Y.Doc): Promise<void> {
     return this.mutex.run(id, async () => {
@@ -207,13 +221,24 @@ export class DocumentState {
         }
         live.storedVersion = version + 1;
       }
-      if (held > 0) await this.storage.delete('update_log', { document_id: id }, { column: 'seq', max: held });
+      live.storedThrough = Math.max(live.storedThrough, held);
+      if (live.untrimmed >= TRIM_EVERY) await this.trimLocked(id, live);
     });
   }
 
-  unloaded(id: string): void {
-    this.live.get(id)?.detach();
+  private async trimLocked(id: string, live: LiveDoc): Promise<void> {
+    if (live.storedThrough <= 0 || live.untrimmed === 0) return;
+    live.untrimmed = live.pending.size;
+    await this.storage.delete('update_log', { document_id: id }, { column: 'seq', max: live.storedThrough });
+  }
+
+  /** Forgets a document that left memory, deleting the log entries its stored state holds. */
+  async unloaded(id: string): Promise<void> {
+    const live = this.live.get(id);
+    if (!live) return;
+    live.detach();
     this.live.delete(id);
+    await this.mutex.run(id, () => this.trimLocked(id, live));
   }
 
   /** Merges `state` into the stored state; answers the row afterwards and whether it changed. */

@@ -6,6 +6,7 @@ import * as Y from 'yjs';
 import type { ApiContext } from '../api/context.js';
 import { can, LINK_MODES, type Role } from '../api/roles.js';
 import { TokenError } from '../identity/tokens.js';
+import './broadcast.js';
 
 /** Hocuspocus message types a read-only connection may not send: awareness (1) and broadcast stateless (6). */
 const READ_ONLY_DROPPED = new Set([1, 6]);
@@ -16,6 +17,9 @@ export interface CollabContext {
   readOnly: boolean;
   via: 'member' | 'share_link';
 }
+
+/** How many of a socket's first messages are copied out of the read buffers they arrived in (see accept). */
+const EARLY_MESSAGES = 8;
 
 /** Refuses a connection; Hocuspocus sends `reason` to the client. The empty message keeps its own log quiet. */
 class Refusal extends Error {
@@ -94,7 +98,7 @@ export class CollabServer {
         await ctx.state.storeLive(documentName, document);
       },
       afterUnloadDocument: async ({ documentName }) => {
-        ctx.state.unloaded(documentName);
+        await ctx.state.unloaded(documentName);
       },
     });
     ctx.state.attach(this.hocuspocus);
@@ -115,8 +119,15 @@ export class CollabServer {
     const readOnly = new Set<string>();
     this.readOnlyDocs.set(req, readOnly);
     // Messages queued before authentication are re-emitted afterwards, so this filter sees every message once the role is known.
+    // Hocuspocus also keeps those first messages for the socket's lifetime: they get their own
+    // copies, or each would hold on to the whole network read it was sliced from.
+    let early = EARLY_MESSAGES;
     const emit = ws.emit.bind(ws);
     ws.emit = ((event: string | symbol, ...args: unknown[]) => {
+      if (event === 'message' && early > 0) {
+        early -= 1;
+        if (args[0] instanceof Uint8Array) args[0] = new Uint8Array(args[0]);
+      }
       if (event === 'message' && readOnly.size > 0) {
         const header = messageHeader(args[0]);
         if (header && readOnly.has(header.documentName) && READ_ONLY_DROPPED.has(header.type)) return false;
