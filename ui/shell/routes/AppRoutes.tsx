@@ -18,10 +18,14 @@ import { Sidebar } from '../sidebar/Sidebar';
 import { TabBar } from '../tabs/TabBar';
 import { WorkspacePage } from '../workspace/WorkspacePage';
 import { EditorRoute } from './EditorRoute';
+import { InviteGate } from '../account/InviteGate';
 
 // Settings pages are loaded on demand: most sessions never open them.
 const SettingsPage = lazy(() => import('../settings/SettingsPage'));
 const WorkspaceSettingsPage = lazy(() => import('../settings/WorkspaceSettingsPage'));
+const LoginPage = lazy(() => import('../account/LoginPage'));
+const SignupPage = lazy(() => import('../account/SignupPage'));
+const ForgotPasswordPage = lazy(() => import('../account/ForgotPasswordPage'));
 
 function documentView(documentId: string, view: string): ReactNode | null {
   return view === 'edit' ? <EditorRoute documentId={documentId} /> : null;
@@ -62,12 +66,47 @@ export function AppRoutes() {
       <Route path="/presentation/:presentationId/edit" element={<NotAvailablePage feature="The presentation editor" />} />
       <Route path="/presentation/:presentationId/present" element={<NotAvailablePage feature="The presentation player" />} />
       <Route path="/preview" element={<PreviewPage />} />
-      <Route path="/login" element={<NotAvailablePage feature="Signing in" />} />
-      <Route path="/signup" element={<NotAvailablePage feature="Creating an account" />} />
-      <Route path="/forgot-password" element={<NotAvailablePage feature="Password reset" />} />
+      <Route
+        path="/login"
+        element={
+          <Lazy>
+            <LoginPage />
+          </Lazy>
+        }
+      />
+      <Route
+        path="/signup"
+        element={
+          <Lazy>
+            <SignupPage />
+          </Lazy>
+        }
+      />
+      <Route
+        path="/forgot-password"
+        element={
+          <Lazy>
+            <ForgotPasswordPage />
+          </Lazy>
+        }
+      />
       <Route path="/share" element={<NotAvailablePage feature="Opening shared links" />} />
-      <Route path="/invite/:token" element={<NotAvailablePage feature="Accepting invitations" />} />
-      <Route path="/workspace-invite/:token" element={<NotAvailablePage feature="Accepting workspace invitations" />} />
+      <Route
+        path="/invite/:token"
+        element={
+          <InviteGate kind="docInvite">
+            <NotAvailablePage feature="Accepting invitations" />
+          </InviteGate>
+        }
+      />
+      <Route
+        path="/workspace-invite/:token"
+        element={
+          <InviteGate kind="invite">
+            <NotAvailablePage feature="Accepting workspace invitations" />
+          </InviteGate>
+        }
+      />
       <Route path="/dashboard" element={<Navigate to="/workspace" replace />} />
       <Route path="/dashboard/*" element={<Navigate to="/workspace" replace />} />
       <Route path="/home" element={<HomeInfoPage />} />

@@ -7,25 +7,41 @@ import { OpenFileListener } from '../desktop/OpenFileListener';
 import { setBridgeAccess, type BridgeAccess } from '../desktop/bridgeAccess';
 import { LibraryContext, UNAVAILABLE_LIBRARY, type Library } from '../library/library';
 import { GlobalErrorBoundary } from '../errors/ErrorBoundaries';
+import { AuthProvider } from '../account/AuthProvider';
+import { AuthService } from '../../cloud/auth-service';
+import { ApiClient } from '../../cloud/api-client';
+import { createStorageAccess } from '../../data/storage';
+import { MemoryStorage } from '../../data/testing/memory-storage';
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn() }));
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), toasts), Toaster: () => null }));
 
 let currentPath = '';
+let currentSearch = '';
 function LocationProbe() {
-  currentPath = useLocation().pathname;
+  const location = useLocation();
+  currentPath = location.pathname;
+  currentSearch = location.search;
   return null;
+}
+
+// A signed-out account session over its own empty storage.
+function signedOutAuth(): AuthService {
+  const storage = createStorageAccess(() => new MemoryStorage());
+  return new AuthService({ storage, api: new ApiClient({ baseUrl: 'http://api.test', storage }), locks: null, events: new EventTarget() });
 }
 
 function renderAt(entry: string | { pathname: string; state?: unknown }, library: Library = UNAVAILABLE_LIBRARY) {
   return render(
-    <LibraryContext.Provider value={library}>
-      <MemoryRouter initialEntries={[entry]}>
-        <OpenFileListener />
-        <LocationProbe />
-        <AppRoutes />
-      </MemoryRouter>
-    </LibraryContext.Provider>,
+    <AuthProvider service={signedOutAuth()}>
+      <LibraryContext.Provider value={library}>
+        <MemoryRouter initialEntries={[entry]}>
+          <OpenFileListener />
+          <LocationProbe />
+          <AppRoutes />
+        </MemoryRouter>
+      </LibraryContext.Provider>
+    </AuthProvider>,
   );
 }
 
@@ -71,12 +87,31 @@ describe('route table', () => {
   it.each([
     ['/studio2', 'Mindmap Studio is not available yet'],
     ['/flow', 'Flow Studio is not available yet'],
-    ['/login', 'Signing in is not available yet'],
-    ['/invite/abc', 'Accepting invitations is not available yet'],
     ['/presentation/p1/present', 'The presentation player is not available yet'],
   ])('%s shows a plain "not available yet" state', (path, heading) => {
     renderAt(path);
     expect(screen.getByRole('heading', { name: heading })).toBeTruthy();
+  });
+
+  it.each([
+    ['/login', 'Welcome back'],
+    ['/signup', 'Create your account'],
+    ['/forgot-password', 'Reset your password'],
+  ])('%s shows the account page', async (path, heading) => {
+    renderAt(path);
+    expect(await screen.findByRole('heading', { name: heading })).toBeTruthy();
+  });
+
+  it.each([
+    ['/invite/tok_abcdefghijklmnopqrstu', '/login', '?docInvite=tok_abcdefghijklmnopqrstu'],
+    ['/workspace-invite/tok_abcdefghijklmnopqrstu', '/login', '?invite=tok_abcdefghijklmnopqrstu'],
+    // Not an invitation token: nothing of it is carried along.
+    ['/invite/abc', '/login', ''],
+  ])('%s opened signed out goes to %s%s', async (path, pathname, search) => {
+    renderAt(path);
+    await waitFor(() => expect(currentPath).toBe(pathname));
+    expect(currentSearch).toBe(search);
+    expect(await screen.findByRole('heading', { name: 'Welcome back' })).toBeTruthy();
   });
 
   it.each([
