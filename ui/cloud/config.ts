@@ -18,6 +18,8 @@ export interface CloudConfig {
   clientSecret: string | null;
   // Address every identity request is posted to.
   identityEndpoint: string;
+  // The operator's support mailbox, where account deletion is requested; empty when none.
+  supportEmail: string;
 }
 
 export const DEFAULT_CLIENT_ID = 'quorvel-local';
@@ -45,6 +47,7 @@ export function makeCloudConfig(values: Values = {}): CloudConfig {
     clientId: values.clientId || DEFAULT_CLIENT_ID,
     clientSecret: values.clientSecret || null,
     identityEndpoint: identityEndpointFor({ ...values, apiBaseUrl }),
+    supportEmail: values.supportEmail || '',
   };
 }
 
@@ -58,10 +61,11 @@ function buildValues(): Values {
     clientId: env.VITE_QUORVEL_CLIENT_ID,
     clientSecret: env.VITE_QUORVEL_CLIENT_SECRET,
     identityEndpoint: env.VITE_QUORVEL_IDENTITY_URL,
+    supportEmail: env.VITE_QUORVEL_SUPPORT_EMAIL,
   };
 }
 
-const KNOWN = new Set<keyof CloudConfig>(['apiBaseUrl', 'collaborationUrl', 'region', 'userPoolId', 'clientId', 'clientSecret', 'identityEndpoint']);
+const KNOWN = new Set<keyof CloudConfig>(['apiBaseUrl', 'collaborationUrl', 'region', 'userPoolId', 'clientId', 'clientSecret', 'identityEndpoint', 'supportEmail']);
 
 // Values from the page's own head; only string fields that this module knows are taken.
 export function pageValues(doc: Document | undefined = typeof document !== 'undefined' ? document : undefined): Values {

@@ -8,17 +8,22 @@ import { PALETTES, getPalette } from '../preferences/palettes';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { RADIUS_PRESETS, getRadiusPreset } from '../preferences/radii';
 import type { ThemeChoice, UserPreferences } from '../preferences/types';
+import { useAuth } from '../account/AuthProvider';
+import { ProfileSettings, SecuritySettings } from '../account/AccountSettings';
 
 const TABS = [
-  { id: 'profile', label: 'Profile', icon: User },
-  { id: 'ui', label: 'Appearance', icon: Palette },
-  { id: 'api', label: 'AI keys', icon: KeyRound },
-  { id: 'security', label: 'Security', icon: Shield },
+  { id: 'profile', label: 'Profile', icon: User, account: true },
+  { id: 'ui', label: 'Appearance', icon: Palette, account: false },
+  { id: 'api', label: 'AI keys', icon: KeyRound, account: false },
+  { id: 'security', label: 'Security', icon: Shield, account: true },
 ] as const;
 
 export default function SettingsPage() {
   const [params, setParams] = useSearchParams();
-  const tab = TABS.some((t) => t.id === params.get('tab')) ? params.get('tab')! : 'ui';
+  const { isAuthenticated } = useAuth();
+  // The account tabs exist only for someone signed in.
+  const tabs = TABS.filter((t) => isAuthenticated || !t.account);
+  const tab = tabs.some((t) => t.id === params.get('tab')) ? params.get('tab')! : 'ui';
   return (
     <div className="settings-page">
       <header className="settings-header">
@@ -29,24 +34,28 @@ export default function SettingsPage() {
       </header>
       <Tabs.Root value={tab} onValueChange={(value) => setParams({ tab: value }, { replace: true })} className="settings-body">
         <Tabs.List className="settings-tabs" aria-label="Settings sections">
-          {TABS.map(({ id, label, icon: Icon }) => (
+          {tabs.map(({ id, label, icon: Icon }) => (
             <Tabs.Trigger key={id} value={id} className="settings-tab">
               <Icon /> {label}
             </Tabs.Trigger>
           ))}
         </Tabs.List>
-        <Tabs.Content value="profile" className="settings-panel">
-          <NotYet title="Profile" text="Account profiles are not available in this version." />
-        </Tabs.Content>
+        {isAuthenticated && (
+          <Tabs.Content value="profile" className="settings-panel">
+            <ProfileSettings />
+          </Tabs.Content>
+        )}
         <Tabs.Content value="ui" className="settings-panel">
           <AppearanceSettings />
         </Tabs.Content>
         <Tabs.Content value="api" className="settings-panel">
           <NotYet title="AI keys" text="AI provider settings are not available in this version." />
         </Tabs.Content>
-        <Tabs.Content value="security" className="settings-panel">
-          <NotYet title="Security" text="Account security settings are not available in this version." />
-        </Tabs.Content>
+        {isAuthenticated && (
+          <Tabs.Content value="security" className="settings-panel">
+            <SecuritySettings />
+          </Tabs.Content>
+        )}
       </Tabs.Root>
     </div>
   );

@@ -5,6 +5,8 @@ import { workspaceService } from '../../data/workspace-service';
 import { installWindowHandlers } from './windowHandlers';
 import { resetApp } from './resetApp';
 import { usePreferencesStore } from '../preferences/preferencesStore';
+import { apiClient } from '../../cloud/api-client';
+import { refreshSession } from '../../cloud/auth-service';
 import type { StartupSteps } from './startup';
 
 export function createStartupSteps(render: () => void): StartupSteps {
@@ -25,6 +27,12 @@ export function createStartupSteps(render: () => void): StartupSteps {
     },
     setDebugHandles: () => {
       (window as unknown as { resetApp: () => Promise<void> }).resetApp = () => resetApp();
+      // Support and the browser suites call the cloud service through the page's own
+      // client, so they see its token refresh as the views do.
+      (window as unknown as { quorvelCloud: unknown }).quorvelCloud = {
+        get: (path: string) => apiClient.get(path),
+        refreshSession: () => refreshSession(),
+      };
     },
     render,
   };
