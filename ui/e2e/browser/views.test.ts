@@ -137,4 +137,38 @@ describe('view modes', () => {
     await page.screenshot({ path: path.join(ARTIFACTS, 'views-visual.png') });
     expect(errors).toEqual([]);
   }, 600000);
+
+  it('lists the headings in the sidebar outline; a click puts the heading 20 px below the top', async () => {
+    context ??= await launchProfile(profileDir);
+    const { page, errors } = await openWorkspace(context, served.url);
+    await createDocument(page, 'Outline');
+    const panel = page.getByRole('region', { name: 'Document Outline' });
+    await panel.getByText('1 heading · 1 item').waitFor({ timeout: LONG });
+    await viewButton(page, 'Markdown').click();
+    await source(page).fill('Only a paragraph, no headings.');
+    await viewButton(page, 'Visual').click();
+    await panel.getByText('No Structure').waitFor({ timeout: LONG });
+    await panel.getByText('Add structure to see the outline').waitFor({ timeout: LONG });
+    await panel.getByRole('button', { name: '## Heading 2' }).click();
+    await editableEditor(page).locator('h2', { hasText: 'Heading 2' }).waitFor({ timeout: LONG });
+    await panel.getByText('1 heading · 1 item').waitFor({ timeout: LONG });
+
+    await viewButton(page, 'Markdown').click();
+    await source(page).fill(LONG_SOURCE);
+    await viewButton(page, 'Visual').click();
+    await editableEditor(page).getByText('Section 40', { exact: true }).waitFor({ timeout: LONG });
+    await panel.getByText('40 headings · 40 items').waitFor({ timeout: LONG });
+
+    await panel.getByRole('button', { name: 'Section 30', exact: true }).click();
+    const offset = () =>
+      page.evaluate(() => {
+        const heading = [...document.querySelectorAll('.ProseMirror h2')].find((h) => h.textContent === 'Section 30')!;
+        const container = document.querySelector('.doc-visual-scroll')!;
+        return Math.round(heading.getBoundingClientRect().top - container.getBoundingClientRect().top);
+      });
+    await expect.poll(offset, { timeout: LONG }).toBe(20);
+    await expect.poll(() => panel.locator('[aria-current="location"]').textContent(), { timeout: LONG }).toBe('Section 30');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'views-outline.png') });
+    expect(errors).toEqual([]);
+  }, 600000);
 });

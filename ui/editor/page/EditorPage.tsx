@@ -16,7 +16,7 @@ export interface EditorPageProps {
   documentId: string;
   readOnly?: ReadOnlyInputs;
   /** The user's view preferences and the page's reports to the workspace. */
-  views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens'>;
+  views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens' | 'outline'>;
 }
 
 /** The visual editor of one document, bound to its collaborative state. */

@@ -11,6 +11,7 @@ import { SourceSync } from './sourceSync';
 import { SplitPanes } from './SplitPanes';
 import { initialView, rememberView, stateOfView, transitionFor, viewOfState, type DocumentView, type ViewRequest, type ViewState } from './viewModes';
 import { ViewSwitch } from './ViewSwitch';
+import { useOutline, type OutlineBridge } from './useOutline';
 import './views.css';
 
 export const SOURCE_PLACEHOLDER = '# Start writing in Markdown...';
@@ -33,6 +34,8 @@ export interface DocumentViewsProps {
   onViewChange?: (view: DocumentView) => void;
   /** The reader, the mind-map view and the flow dialog live outside the page. */
   onOpen?: (what: OpenedView) => void;
+  /** The workspace's outline panel: headings, the heading being read, going to a heading. */
+  outline?: OutlineBridge;
   /** The views beside the editor that `onOpen` can show. */
   opens?: readonly OpenedView[];
 }
@@ -133,6 +136,8 @@ export function DocumentViews(props: DocumentViewsProps) {
   }, [state, element, editor]);
 
   useEffect(() => () => element.remove(), [element]);
+
+  useOutline(props.outline, editor, viewOfState(state), visualScroll, textarea);
 
   const pendingFrames = useRef<() => void>(() => {});
   useEffect(() => () => pendingFrames.current(), []);
@@ -235,7 +240,7 @@ export function DocumentViews(props: DocumentViewsProps) {
   const visual = (
     <div
       ref={visualScroll}
-      className="doc-visual-scroll"
+      className="doc-visual-scroll overflow-y-auto"
       onScroll={(event) => {
         visualRatio.current = scrollRatioOf(event.currentTarget);
       }}

@@ -1,8 +1,10 @@
-import { useCallback } from 'react';
+import { useCallback, useMemo } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { LazyEditorPage } from '../../editor/page/LazyEditorPage';
 import type { ViewPreferenceChange } from '../../editor/views/preferences';
+import type { OutlineBridge } from '../../editor/views/useOutline';
 import { usePreferencesStore } from '../preferences/preferencesStore';
+import { useOutlineStore } from '../workspace/outlineStore';
 
 // The reader is not built yet; the mind map and the flow studio show the workspace's not-available view.
 const OPENS = ['mindmap', 'flow'] as const;
@@ -24,6 +26,14 @@ export function EditorRoute({ documentId }: { documentId: string }) {
     },
     [navigate, documentId],
   );
+  const outline = useMemo<OutlineBridge>(() => {
+    const store = useOutlineStore.getState();
+    return {
+      onHeadings: (lines) => store.setHeadings(documentId, lines),
+      onActive: (text) => store.setActive(documentId, text),
+      register: (actions) => store.setNavigate(documentId, actions),
+    };
+  }, [documentId]);
   return (
     <LazyEditorPage
       documentId={documentId}
@@ -32,6 +42,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
         onPreferenceChange,
         onOpen,
         opens: OPENS,
+        outline,
       }}
     />
   );

@@ -8,6 +8,7 @@ import { NotFoundPage } from '../pages/NotFoundPage';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { parseWorkspacePath } from './homeModel';
 import { WorkspaceHome } from './WorkspaceHome';
+import { OutlinePanel } from './OutlinePanel';
 
 export const SIDEBAR_COLLAPSE_BELOW_PX = 1024;
 
@@ -90,6 +91,7 @@ export function WorkspacePage({
             </NavLink>
           </nav>
           {sidebar ?? (!collapsed && <FolderSummary />)}
+          {!collapsed && documentId && view === 'edit' && <OutlinePanel documentId={documentId} fallback={document?.content} />}
           <div className="ws-sidebar-footer">
             <ThemeToggle compact={collapsed} />
             <NavLink to="/settings" className="ws-nav-item" title="Settings">
