@@ -1,6 +1,7 @@
 import TurndownService from 'turndown';
 import { escapeAttribute } from './attributes';
 import { editorJsonToMarkdown } from './editorJsonToMarkdown';
+import { isKeptHtml } from './rules/keptHtml';
 import type { EditorNode } from './types';
 
 /**
@@ -139,6 +140,19 @@ const RULES: Rule[] = [
       }
       return '\n\n```Mermaid\n\n' + code + '\n\n```\n\n';
     },
+  },
+  // Front matter and the raw HTML the editor keeps go back as they were read.
+  {
+    tag: 'PRE',
+    name: 'frontMatter',
+    filter: (n) => attr(n, 'data-type') === 'front-matter',
+    replacement: (_c, n) => `\n\n${n.getAttribute('data-source') ?? n.textContent ?? ''}\n\n`,
+  },
+  {
+    tag: 'SPAN',
+    name: 'keptHtml',
+    filter: (n) => attr(n, 'data-type') === 'html-inline' && isKeptHtml(attr(n, 'data-html')),
+    replacement: (_c, n) => attr(n, 'data-html'),
   },
 ];
 

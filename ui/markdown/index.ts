@@ -16,5 +16,6 @@ export {
 } from './yjs';
 export type { SnapshotPayload } from './yjs';
 export { escapeAttribute } from './attributes';
+export { isKeptHtml } from './rules/keptHtml';
 export { EMOJI } from './emoji';
 export type { EditorNode, EditorMark } from './types';

@@ -87,3 +87,14 @@ describe('real-world Markdown comes back as it was written', () => {
     expect(save(first)).toBe(first);
   });
 });
+
+describe('kept raw HTML', () => {
+  it('the editor keeps only empty anchors and comments, never other HTML handed to it', () => {
+    editor.commands.setContent(
+      '<p>a<span data-type="html-inline" data-html="&lt;img src=x onerror=alert(1)&gt;"></span>b' +
+        '<span data-type="html-inline" data-html="&lt;a id=&quot;k&quot;&gt;&lt;/a&gt;"></span></p>',
+      { emitUpdate: false },
+    );
+    expect(editorJsonToMarkdown(editor.getJSON() as EditorNode)).toBe('ab<a id="k"></a>');
+  });
+});

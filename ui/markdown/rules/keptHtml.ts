@@ -11,6 +11,13 @@ const EMPTY_ANCHOR_OPEN = /^<a\b(?![^>]*\bhref\s*=)[^>]*>$/i;
 const ANCHOR_CLOSE = /^<\/a\s*>$/i;
 const COMMENT = /^<!--[\s\S]*?-->$/;
 
+const EMPTY_ANCHOR = /^<a\b(?![^>]*\bhref\s*=)[^>]*><\/a\s*>$/i;
+
+/** Whether a piece of HTML is one the editor keeps as it is: an empty anchor or a comment. */
+export function isKeptHtml(html: string): boolean {
+  return EMPTY_ANCHOR.test(html) || (COMMENT.test(html) && html.indexOf('-->') === html.length - 3);
+}
+
 export function keptHtml(html: string): string {
   return `<span data-type="html-inline" data-html="${escapeAttribute(html)}"></span>`;
 }

@@ -1,4 +1,5 @@
 import { Node } from '@tiptap/core';
+import { isKeptHtml } from '../../../markdown';
 import './keptHtml.css';
 
 /**
@@ -22,7 +23,8 @@ export const KeptHtml = Node.create({
     };
   },
   parseHTML() {
-    return [{ tag: 'span[data-type="html-inline"]', priority: 100 }];
+    // Only the shapes the Markdown reader produces: nothing else rides along into the file.
+    return [{ tag: 'span[data-type="html-inline"]', priority: 100, getAttrs: (el: HTMLElement) => (isKeptHtml(el.getAttribute('data-html') ?? '') ? null : false) }];
   },
   renderHTML({ node, HTMLAttributes }) {
     const html = String(node.attrs.html ?? '');
