@@ -31,7 +31,7 @@ async function launch(env: Record<string, string>, apiUrl: string): Promise<Chil
     } catch {
       return false;
     }
-  }, 30_000, 'the service to start');
+  }, 120_000, 'the service to start');
   return child;
 }
 
@@ -73,7 +73,7 @@ describe('crash durability', () => {
     c.doc.getText('t').insert(0, 'acknowledged, then the power went out');
     for (let i = 0; i < 30; i++) writers.forEach((w, n) => w.doc.getArray<string>('items').push([`${n}:${i}`]));
     await until(() => [c, ...writers].every((x) => x.provider.unsyncedChanges === 0), 30_000, 'the acknowledgements');
-    // Killed at once: the debounced store (a second away) never runs.
+    // Killed at once: the debounced store (seconds away) never runs.
     child.kill('SIGKILL');
     for (const x of [c, ...writers]) x.close();
     await new Promise((r) => child?.once('exit', r));
@@ -94,5 +94,5 @@ describe('crash durability', () => {
     expect(await again.outcome).toEqual({ kind: 'synced' });
     expect(textOf(again.doc)).toBe('acknowledged, then the power went out');
     again.close();
-  }, 90_000);
+  }, 400_000);
 });

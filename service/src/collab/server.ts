@@ -73,8 +73,10 @@ export class CollabServer {
   constructor(private readonly ctx: ApiContext) {
     this.hocuspocus = new Hocuspocus({
       quiet: true,
-      debounce: 1000,
-      maxDebounce: 5000,
+      // Stores only fold the update log into the stored state (the log keeps updates durable),
+      // and each rewrites the whole state: a busy document is stored every few seconds, not per burst.
+      debounce: 3000,
+      maxDebounce: 15000,
       onAuthenticate: (data) => this.authenticate(data),
       onLoadDocument: async ({ documentName, document }) => {
         await ctx.state.load(documentName, document);
