@@ -220,8 +220,9 @@ function listMarkdown(list: EditorNode, indent: string, alternate = false): stri
       first = inlineContent(children[0].content, { lineStart: true, listItemStart: list.type !== 'orderedList' && list.type !== 'taskList' });
       rest = children.slice(1);
     }
-    out += `${indent}${marker} ${first}\n`;
     const nested = indent + ' '.repeat(childIndent);
+    // Lines after a line break stay inside the item, indented like its other content.
+    out += `${indent}${marker} ${first.replace(/\n/g, '\n' + nested)}\n`;
     let previous: EditorNode | undefined = children[0]?.type === 'paragraph' ? children[0] : undefined;
     let previousAlternate = false;
     for (const child of rest) {
