@@ -16,6 +16,7 @@ import {
   type ValidationErrorEntry,
 } from './api-types';
 import { cloudConfig } from './config';
+import { needsRefresh, tokenExpiresAt } from './jwt';
 import { SESSION_KEYS, getDeviceId } from './session-store';
 
 export class ApiError extends Error implements ApiErrorShape {
@@ -100,6 +101,11 @@ export function errorMessage(status: number, statusText: string, body: ApiErrorB
   if (typeof detail === 'string') return detail;
   if (typeof body.message === 'string' && body.message) return body.message;
   return statusText || 'Request failed';
+}
+
+// Only a readable token with an expiry counts: an opaque bearer is left to the service.
+function isExpiring(token: string | null): boolean {
+  return !!token && tokenExpiresAt(token) !== null && needsRefresh(token);
 }
 
 export class ApiClient {
@@ -195,6 +201,17 @@ export class ApiClient {
   // repetition that fails otherwise, fails this request and keeps the session.
   private async send<T>(path: string, init: () => RequestInit): Promise<T> {
     const url = this.baseUrl + path;
+    // A bearer that is known to run out renews before the request leaves: a burst of
+    // calls then costs one refresh instead of a refused round trip each.
+    if (this.refresher && !NO_REFRESH_PATHS.includes(pathOnly(path)) && isExpiring(this.getToken())) {
+      try {
+        await this.refreshOnce();
+      } catch (error) {
+        if (!isSessionEnded(error)) throw error;
+        this.giveUp(path, error.announced);
+        throw error;
+      }
+    }
     const sentToken = this.getToken();
     const response = await this.fetchImpl(url, init());
     if (response.status === 401 && sentToken && !NO_REFRESH_PATHS.includes(pathOnly(path))) {

@@ -466,3 +466,41 @@ describe('sign-out and account changes', () => {
     expect(idp.calls[1].body).toMatchObject({ PreviousPassword: 'Old#1234', ProposedPassword: 'New#12345' });
   });
 });
+
+describe('a bearer known to expire', () => {
+  it('renews before the calls leave: one refresh, no refused round trips', async () => {
+    storeSession(tokenExpiringIn(3600), tokenExpiringIn(-5, { 'cognito:username': 'user-1' }));
+    const old = local.getItem('auth_token');
+    const seen: (string | null)[] = [];
+    const fetchImpl = (async (_url: string, init: RequestInit = {}) => {
+      const bearer = new Headers(init.headers).get('Authorization')?.replace('Bearer ', '') ?? null;
+      seen.push(bearer);
+      return bearer === old ? json(401, { detail: 'Token expired' }) : json(200, { ok: true });
+    }) as typeof fetch;
+    const { api, idp } = setup({ InitiateAuth: refreshed }, { apiFetch: fetchImpl });
+    expect(await Promise.all([api.get('/api/v1/a'), api.get('/api/v1/b'), api.get('/api/v1/c')])).toEqual([{ ok: true }, { ok: true }, { ok: true }]);
+    expect(idp.refreshCalls()).toHaveLength(1);
+    expect(seen).toHaveLength(3);
+    expect(seen.includes(old)).toBe(false);
+  });
+
+  it('a renewal that cannot reach the provider fails the call with the network text and keeps the session', async () => {
+    storeSession(tokenExpiringIn(3600), tokenExpiringIn(-5, { 'cognito:username': 'user-1' }));
+    const apiCalls: string[] = [];
+    const { api, auth } = setup({ InitiateAuth: () => Promise.reject(new TypeError('Failed to fetch')) }, { apiFetch: async (url) => (apiCalls.push(String(url)), json(200, {})) });
+    await expect(api.get('/api/v1/a')).rejects.toThrow('Unable to connect to the authentication service. Please check your internet connection.');
+    expect(apiCalls).toEqual([]);
+    expect(auth.isAuthenticated()).toBe(true);
+    expect(unauthorized).toBe(0);
+  });
+
+  it('a refused renewal signs out before anything is sent', async () => {
+    storeSession(tokenExpiringIn(3600), tokenExpiringIn(-5, { 'cognito:username': 'user-1' }));
+    const apiCalls: string[] = [];
+    const { api, auth } = setup({ InitiateAuth: () => identityFailure('NotAuthorizedException', 'Refresh Token has been revoked') }, { apiFetch: async (url) => (apiCalls.push(String(url)), json(200, {})) });
+    await expect(api.get('/api/v1/a')).rejects.toThrow();
+    expect(apiCalls).toEqual([]);
+    expect(auth.isAuthenticated()).toBe(false);
+    expect(unauthorized).toBe(1);
+  });
+});

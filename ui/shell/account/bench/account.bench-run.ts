@@ -40,10 +40,23 @@ it.skipIf(!existsSync(CHROMIUM))('account session figures', async () => {
       await page.goto(new URL('/login', cloud.appUrl).toString());
       await page.getByLabel('Email').fill(email);
       await page.getByLabel('Password').fill(PASSWORD);
-      const t0 = Date.now();
+      // Timed inside the page, from the click to the first frame showing the workspace heading.
+      await page.evaluate(() => {
+        const w = window as unknown as { signInTime: Promise<number> };
+        w.signInTime = new Promise<number>((resolve) => {
+          let clicked = 0;
+          document.addEventListener('click', () => void (clicked ||= performance.now()), { capture: true });
+          const check = () => {
+            const shown = [...document.querySelectorAll('h1, h2')].some((h) => h.textContent?.includes('Your Workspace'));
+            if (clicked && shown) resolve(performance.now() - clicked);
+            else requestAnimationFrame(check);
+          };
+          requestAnimationFrame(check);
+        });
+      });
       await page.getByRole('button', { name: 'Sign In' }).click();
       await page.getByRole('heading', { name: 'Your Workspace' }).waitFor();
-      return Date.now() - t0;
+      return page.evaluate(() => (window as unknown as { signInTime: Promise<number> }).signInTime);
     };
 
     // ---- 1: a burst of calls with an expired token against the same burst with a fresh one
@@ -110,7 +123,7 @@ it.skipIf(!existsSync(CHROMIUM))('account session figures', async () => {
     }
     const signInRatios = ui.map((ms, i) => ms / raw[i]);
     console.log(`load average ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-    console.log(`sign-in click to workspace shown (measured from the test, includes driver overhead): ${fmt(ui)}`);
+    console.log(`sign-in click to workspace heading shown (timed in the page): ${fmt(ui)}`);
     console.log(`raw InitiateAuth + GetUser by fetch in the page: ${fmt(raw)}`);
     console.log(`page / raw: median ${median(signInRatios).toFixed(2)}× (goal ≤ 2×)`);
   } finally {
