@@ -59,6 +59,41 @@ describe('hydrateDocument', () => {
     expect(manager.getRefCount(id)).toBe(0);
   });
 
+  it('waits for a slow database instead of filling over the content it loads', async () => {
+    const id = freshUuid();
+    await storeContent(id, 'local words');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const cases = [
+      { markdown: '# Other', state: null },
+      { markdown: '# Other', state: stateWithParagraph('service words') },
+    ];
+    for (const { markdown, state } of cases) {
+      const done = hydration.hydrateDocument('doc_' + id, markdown, state);
+      // The half second passes before the database can answer (its work is scheduled with setImmediate).
+      vi.advanceTimersByTime(500);
+      await done;
+      const entry = manager.getDocumentInstance(id)!;
+      expect(entry.isInitialized).toBe(false);
+      await entry.indexeddbProvider.whenSynced;
+      expect(entry.ydoc.getXmlFragment('content').toString()).toBe('<paragraph>local words</paragraph>');
+      expect(entry.ydoc.getText('_init_markdown').toString()).toBe('');
+      expect(manager.getRefCount(id)).toBe(0);
+      manager.destroyDocument(id);
+    }
+  });
+
+  it('fills a slow but empty database once it has answered', async () => {
+    const id = freshUuid();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const done = hydration.hydrateDocument(id, '# Late', null);
+    vi.advanceTimersByTime(500);
+    await done;
+    const entry = manager.getDocumentInstance(id)!;
+    expect(entry.ydoc.getText('_init_markdown').toString()).toBe('');
+    await entry.indexeddbProvider.whenSynced;
+    expect(entry.ydoc.getText('_init_markdown').toString()).toBe(markdownToHtml('# Late'));
+  });
+
   it('falls back to the Markdown when the state cannot be decoded', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const id = freshUuid();
@@ -84,6 +119,8 @@ describe('hydrateDocument', () => {
     await vi.advanceTimersByTimeAsync(600);
     await done;
     const entry = manager.getDocumentInstance(id)!;
+    // Past the half second the fill waits for the database's answer.
+    await entry.indexeddbProvider.whenSynced;
     expect(entry.ydoc.getXmlFragment('content').toString()).toBe('<paragraph>from state</paragraph>');
     expect(entry.ydoc.getText('_init_markdown').toString()).toBe('');
     await vi.advanceTimersByTimeAsync(2000);

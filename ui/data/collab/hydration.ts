@@ -63,7 +63,6 @@ export class YjsHydration {
       const entry = this.manager.getDocument(id, { enableWebSocket: false, isAuthenticated });
       acquired = true;
       const fragment = entry.ydoc.getXmlFragment('content');
-      const handOver = entry.ydoc.getText('_init_markdown');
 
       if (entry.websocketProvider) {
         if (fragment.length > 0) {
@@ -75,32 +74,55 @@ export class YjsHydration {
 
       if (!entry.isInitialized) await waitFor(entry.indexeddbProvider.whenSynced, HYDRATION_SYNC_WAIT_MS);
 
-      if (fragment.length > 0 || handOver.length > 0) return;
-
-      if (yjsStateB64) {
-        try {
-          const update = base64ToBytes(yjsStateB64);
-          // Decoding first keeps a damaged state from touching the document.
-          Y.decodeUpdate(update);
-          Y.applyUpdate(entry.ydoc, update, ORIGIN_INITIAL_HYDRATION);
-          return;
-        } catch (error) {
-          console.warn('⚠️ [YjsHydration] Binary failed, falling back to markdown:', id, error);
-        }
+      if (!entry.isInitialized) {
+        // A slow database is not an empty one: filling now could write the stored
+        // Markdown or state over content it is about to load. Callers go on; the
+        // fill waits for the database's answer (the editor waits for it too).
+        const { ydoc } = entry;
+        void entry.indexeddbProvider.whenSynced.then(() => {
+          if (ydoc.isDestroyed) return;
+          try {
+            this.fill(id, ydoc, markdown, yjsStateB64);
+          } catch (error) {
+            console.error('❌ [YjsHydration] Failed:', id, error);
+          }
+        });
+        return;
       }
-
-      if (!markdown) return;
-      if (!this.markdownToHtml) throw new Error('No Markdown converter configured for hydration');
-      const html = this.markdownToHtml(markdown);
-      entry.ydoc.transact(() => {
-        if (handOver.length > 0) handOver.delete(0, handOver.length);
-        handOver.insert(0, html);
-      }, ORIGIN_INITIAL_HYDRATION);
+      this.fill(id, entry.ydoc, markdown, yjsStateB64);
     } catch (error) {
       console.error('❌ [YjsHydration] Failed:', id, error);
     } finally {
       if (acquired) this.manager.releaseDocument(id);
     }
+  }
+
+  // Fills an empty document from the stored state, else from the Markdown; a
+  // document that already has content (or a pending hand-over) is left alone.
+  private fill(id: string, ydoc: Y.Doc, markdown: string | null | undefined, yjsStateB64: string | null | undefined): void {
+    const fragment = ydoc.getXmlFragment('content');
+    const handOver = ydoc.getText('_init_markdown');
+    if (fragment.length > 0 || handOver.length > 0) return;
+
+    if (yjsStateB64) {
+      try {
+        const update = base64ToBytes(yjsStateB64);
+        // Decoding first keeps a damaged state from touching the document.
+        Y.decodeUpdate(update);
+        Y.applyUpdate(ydoc, update, ORIGIN_INITIAL_HYDRATION);
+        return;
+      } catch (error) {
+        console.warn('⚠️ [YjsHydration] Binary failed, falling back to markdown:', id, error);
+      }
+    }
+
+    if (!markdown) return;
+    if (!this.markdownToHtml) throw new Error('No Markdown converter configured for hydration');
+    const html = this.markdownToHtml(markdown);
+    ydoc.transact(() => {
+      if (handOver.length > 0) handOver.delete(0, handOver.length);
+      handOver.insert(0, html);
+    }, ORIGIN_INITIAL_HYDRATION);
   }
 
   snapshotBeforeReload(documentId: string, options: ReloadSnapshotOptions): void {

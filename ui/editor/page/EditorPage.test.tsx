@@ -14,12 +14,17 @@ vi.mock('../../data/collab', async (importOriginal) => {
   };
 });
 
+// The document context as the editor page sees it; null renders the page without one.
+const library: { current: { localLoaded: boolean; getDocument: (id: string) => Promise<unknown> } | null } = { current: null };
+vi.mock('../../data/documents/DocumentDataProvider', () => ({ useOptionalDocumentData: () => library.current }));
+
 const { EditorPage, LOADING_DOCUMENT, INITIALIZING_STORAGE } = await import('./EditorPage');
 const { useDocumentEditor } = await import('./useDocumentEditor');
 
 afterEach(() => {
   cleanup();
   state.current = {};
+  library.current = null;
 });
 
 describe('editor page', () => {
@@ -40,6 +45,48 @@ describe('editor page', () => {
     expect(ydoc.getText('_init_markdown').toString()).toBe('');
     expect(container.querySelector('h2')!.id).toBe('welcome');
     expect(screen.queryByRole('toolbar', { name: 'Insert blocks' })).toBeNull();
+  });
+
+  it('binds the editor only after the library has opened the document, so its hand-over is taken', async () => {
+    const ydoc = new Y.Doc();
+    state.current = { ydoc, syncStatus: { local: 'loaded', cloud: 'disconnected' } };
+    const opened: string[] = [];
+    let finishOpening = () => {};
+    library.current = {
+      localLoaded: true,
+      getDocument: (id) => {
+        opened.push(id);
+        return new Promise((resolve) => {
+          finishOpening = () => {
+            // What hydration does for a record with Markdown and no state.
+            ydoc.getText('_init_markdown').insert(0, '<h1>Stored heading</h1><p>Stored body</p>');
+            resolve({ id });
+          };
+        });
+      },
+    };
+    const { container, rerender } = render(<EditorPage documentId="doc_4" />);
+    await waitFor(() => expect(opened).toEqual(['doc_4']));
+    expect(screen.getByText(LOADING_DOCUMENT)).toBeTruthy();
+    expect(container.querySelector('.ProseMirror')).toBeNull();
+    act(() => finishOpening());
+    await waitFor(() => expect(container.querySelector('.ProseMirror h1')?.textContent).toBe('Stored heading'));
+    expect(ydoc.getText('_init_markdown').toString()).toBe('');
+    rerender(<EditorPage documentId="doc_4" />);
+    expect(opened).toEqual(['doc_4']);
+  });
+
+  it('waits for the library list before opening, and still binds when opening fails', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    state.current = { ydoc: new Y.Doc(), syncStatus: { local: 'loaded', cloud: 'disconnected' } };
+    const getDocument = vi.fn(() => Promise.reject(new Error('library down')));
+    library.current = { localLoaded: false, getDocument };
+    const { container, rerender } = render(<EditorPage documentId="doc_5" />);
+    expect(getDocument).not.toHaveBeenCalled();
+    library.current = { localLoaded: true, getDocument };
+    rerender(<EditorPage documentId="doc_5" />);
+    await waitFor(() => expect(container.querySelector('.ProseMirror')).not.toBeNull());
+    expect(getDocument).toHaveBeenCalledTimes(1);
   });
 
   it('offers the insert toolbar once the editor exists and the document is editable', async () => {

@@ -2,6 +2,7 @@ import { Suspense, lazy } from 'react';
 import { useYjsDocument } from '../../data/collab';
 import { readOnlyMessage, type ReadOnlyInputs } from '../core/readOnly';
 import { useDocumentEditor } from './useDocumentEditor';
+import { useOpenedDocument } from './useOpenedDocument';
 import { InsertToolbar } from './InsertToolbar';
 import { DocumentViews, type DocumentViewsProps } from '../views/DocumentViews';
 
@@ -19,8 +20,23 @@ export interface EditorPageProps {
   views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens' | 'outline'>;
 }
 
-/** The visual editor of one document, bound to its collaborative state. */
-export function EditorPage({ documentId, readOnly = {}, views }: EditorPageProps) {
+function LoadingDocument() {
+  return (
+    <div className="editor-page editor-page--loading" role="status">
+      <p>{LOADING_DOCUMENT}</p>
+      <p className="muted">{INITIALIZING_STORAGE}</p>
+    </div>
+  );
+}
+
+/** The visual editor of one document, bound to its collaborative state once the library has opened it. */
+export function EditorPage(props: EditorPageProps) {
+  const opened = useOpenedDocument(props.documentId);
+  // Keyed by document: the surface of another document starts from its own opening.
+  return opened ? <EditorSurface key={props.documentId} {...props} /> : <LoadingDocument />;
+}
+
+function EditorSurface({ documentId, readOnly = {}, views }: EditorPageProps) {
   const collab = useYjsDocument(documentId);
   const message = readOnlyMessage(readOnly);
   const { editor, element, programmatic } = useDocumentEditor({
@@ -40,14 +56,7 @@ export function EditorPage({ documentId, readOnly = {}, views }: EditorPageProps
       </div>
     );
   }
-  if (!collab.ydoc) {
-    return (
-      <div className="editor-page editor-page--loading" role="status">
-        <p>{LOADING_DOCUMENT}</p>
-        <p className="muted">{INITIALIZING_STORAGE}</p>
-      </div>
-    );
-  }
+  if (!collab.ydoc) return <LoadingDocument />;
   return (
     <div className="editor-page" data-document-id={documentId}>
       {message && (
