@@ -57,6 +57,17 @@ export interface DocumentEntry {
   lastAccessed: number;
 }
 
+/**
+ * Hears a document's local edits (those that mark it dirty): each one as it
+ * happens and, once, the pause after them.
+ */
+export interface LocalEditListener {
+  /** Runs inside every local update, keystroke by keystroke: it must stay cheap. */
+  edited?(id: string): void;
+  /** Runs when the dirty mark fires, DIRTY_DEBOUNCE_MS after the last local edit. */
+  paused?(id: string): void;
+}
+
 export interface GetDocumentOptions {
   enableWebSocket?: boolean;
   websocketUrl?: string;
@@ -109,6 +120,7 @@ export class YjsDocumentManager {
   private readonly generations = new Map<string, number>();
   private readonly authRetries = new Map<string, { count: number }>();
   private readonly updateHandlers = new Map<string, (update: Uint8Array, origin: unknown) => void>();
+  private readonly editListeners = new Set<LocalEditListener>();
   private cleanupTimer: ReturnType<typeof setInterval> | null = null;
   private deps: Required<Omit<YjsDocumentManagerDeps, 'startCleanupTimer'>>;
 
@@ -247,6 +259,13 @@ export class YjsDocumentManager {
       if (NON_DIRTY_ORIGINS.has(origin)) return;
       if (origin === entry.indexeddbProvider || (origin !== null && origin === entry.websocketProvider)) return;
       this.scheduleDirty(id);
+      for (const listener of this.editListeners) {
+        try {
+          listener.edited?.(id);
+        } catch (error) {
+          console.warn('⚠️ [YjsDocMgr] A local-edit listener failed for', id, error);
+        }
+      }
     };
     ydoc.on('update', onUpdate);
     this.updateHandlers.set(id, onUpdate);
@@ -263,8 +282,21 @@ export class YjsDocumentManager {
       Promise.resolve()
         .then(() => this.deps.markDirty(id))
         .catch((error) => console.warn('⚠️ [YjsDocMgr] Failed to mark document dirty:', id, error));
+      for (const listener of this.editListeners) {
+        try {
+          listener.paused?.(id);
+        } catch (error) {
+          console.warn('⚠️ [YjsDocMgr] A local-edit listener failed for', id, error);
+        }
+      }
     }, DIRTY_DEBOUNCE_MS);
     this.dirtyTimers.set(id, timer);
+  }
+
+  /** Subscribes to local edits of every document; returns the unsubscribe function. */
+  watchLocalEdits(listener: LocalEditListener): () => void {
+    this.editListeners.add(listener);
+    return () => void this.editListeners.delete(listener);
   }
 
   releaseDocument(id: string): void {

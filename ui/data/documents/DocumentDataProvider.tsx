@@ -5,7 +5,7 @@
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { apiPaths, type ListAnswer, type ServiceDocument, type UpdateDocumentRequest } from '../../cloud/api-types';
-import { DOC_PREFIX, FLD_PREFIX } from '../ids';
+import { DOC_PREFIX, FLD_PREFIX, extractUuid } from '../ids';
 import {
   dedupeByCanonicalKey,
   isDocumentSyncDisabled,
@@ -505,6 +505,19 @@ export function DocumentDataProvider({ children, environment }: DocumentDataProv
       );
     },
     [env, showLocal],
+  );
+
+  // The stored Markdown follows the editor: after each pause in local editing the
+  // collaborative store hands over the document's Markdown. Only documents of the
+  // local list are saved, so nothing without a record (a version, a shared
+  // document) ever gets one made for it.
+  useEffect(
+    () =>
+      env.collab.watchLocalEdits?.({
+        target: (bareId) => localRef.current.find((d) => extractUuid(d.id) === bareId)?.id ?? null,
+        save: (id, markdown) => autoSaveDocument(id, markdown),
+      }),
+    [env, autoSaveDocument],
   );
 
   const value = useMemo<DocumentDataValue>(

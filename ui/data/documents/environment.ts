@@ -4,6 +4,7 @@
 
 import { apiClient } from '../../cloud/api-client';
 import { binaryToBase64 } from '../../markdown/yjs';
+import { ContentAutoSave, type ContentSink } from '../collab/contentAutoSave';
 import { hydrateDocument } from '../collab/hydration';
 import { yjsDocumentManager } from '../collab/yjsDocumentManager';
 import { versionHistoryStore } from '../history/versionHistoryStore';
@@ -25,6 +26,9 @@ export interface CollabAccess {
   loadStoredState(id: string): Promise<string | null>;
   // The in-memory document's full state as Base64, or null when it is not loaded.
   currentState(id: string): string | null;
+  // Hands the Markdown of each document to the sink once per pause in local
+  // editing; returns the function that stops it.
+  watchLocalEdits?(sink: ContentSink): () => void;
 }
 
 // Seams filled by the sync layer (pushing folders, link repair, the global mode).
@@ -66,6 +70,10 @@ export const defaultCollabAccess: CollabAccess = {
   currentState(id) {
     const bytes = yjsDocumentManager.getYjsBinarySnapshot(extractUuid(id));
     return bytes ? binaryToBase64(bytes) : null;
+  },
+  watchLocalEdits(sink) {
+    const autoSave = new ContentAutoSave(yjsDocumentManager, sink);
+    return () => autoSave.dispose();
   },
 };
 

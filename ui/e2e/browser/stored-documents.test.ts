@@ -4,7 +4,7 @@ import path from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { REPO_ROOT, startServedInterface, type ServedInterface } from '../support/serve';
-import { LONG, launchProfile, openWorkspace } from './editor-pages';
+import { LONG, editableEditor, launchProfile, openWorkspace } from './editor-pages';
 
 const ARTIFACTS = path.join(REPO_ROOT, '.artifacts');
 
@@ -163,6 +163,65 @@ describe('documents stored as Markdown only', () => {
     } catch (error) {
       mkdirSync(ARTIFACTS, { recursive: true });
       await page.screenshot({ path: path.join(ARTIFACTS, 'stored-documents-open.png') }).catch(() => {});
+      throw error;
+    }
+  });
+
+  // Continues with the document the first test stored and opened.
+  it('keep what the user typed: after the pause and a reload, search finds the new word and the home card shows it', async () => {
+    context ??= await launchProfile(profileDir);
+    const { page, errors } = await openWorkspace(context, served.url);
+    // A word no document, title or fixture holds.
+    const word = `quillwort${Date.now().toString(36)}`;
+    try {
+      await page.goto(new URL(`/workspace/doc/${STORED_ID}/edit`, served.url).toString());
+      await expectStoredDocumentDrawn(page);
+      await editableEditor(page).locator('p', { hasText: 'Readings taken at low tide.' }).click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(` Sighted ${word} near the dock.`);
+      // The dirty mark falls 800 ms after the last keystroke; the Markdown is saved in the idle time after it.
+      await expect
+        .poll(
+          () =>
+            page.evaluate(
+              (id) =>
+                new Promise<string>((resolve, reject) => {
+                  const open = indexedDB.open('Kavrinel');
+                  open.onerror = () => reject(open.error);
+                  open.onsuccess = () => {
+                    const idb = open.result;
+                    const request = idb.transaction('documents', 'readonly').objectStore('documents').get(id);
+                    request.onsuccess = () => {
+                      idb.close();
+                      const record = request.result as { content?: string; hasUnpushedChanges?: boolean; yjsStateB64?: string } | undefined;
+                      resolve(record?.hasUnpushedChanges && record.yjsStateB64 ? (record.content ?? '') : '');
+                    };
+                  };
+                }),
+              STORED_ID,
+            ),
+          { timeout: LONG },
+        )
+        .toContain(`Sighted ${word} near the dock.`);
+
+      await page.reload();
+      await page.locator('.sb-root').getByRole('button', { name: 'New document' }).waitFor({ timeout: LONG });
+      await page.locator('.sb-root').getByLabel('Search documents').fill(word);
+      await sidebarDoc(page, STORED_TITLE).waitFor({ timeout: LONG });
+      expect(await page.locator('.sb-root .sb-doc-row').count()).toBe(1);
+
+      await page.goto(new URL('/workspace', served.url).toString());
+      const card = page.locator('.doc-card', { has: page.locator('.doc-title', { hasText: STORED_TITLE }) });
+      await card.locator('.doc-excerpt', { hasText: word }).waitFor({ timeout: LONG });
+
+      // The document itself still holds each block once, with the new words.
+      await card.click();
+      await expectStoredDocumentDrawn(page);
+      await editor(page).getByText(`Sighted ${word} near the dock.`).waitFor({ timeout: LONG });
+      expect(errors).toEqual([]);
+    } catch (error) {
+      mkdirSync(ARTIFACTS, { recursive: true });
+      await page.screenshot({ path: path.join(ARTIFACTS, 'stored-documents-typed.png') }).catch(() => {});
       throw error;
     }
   });
