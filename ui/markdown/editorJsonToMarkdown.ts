@@ -153,7 +153,9 @@ function inlineContent(nodes: EditorNode[] | undefined, options: InlineOptions):
     lineStart = false;
     listItemStart = false;
   }
-  return out;
+  // The reader drops spaces and tabs at the edges of a paragraph's lines (and
+  // four of them would start code): written there, they would vanish on the next load.
+  return out.replace(/^[ \t]+|[ \t]+$/g, '').replace(/[ \t]*\n[ \t]*/g, '\n');
 }
 
 // Headings keep the marks whose loss would change what the text says (code,

@@ -37,7 +37,7 @@ export function paragraphFacts(text: string): ParagraphFacts {
 }
 
 const SIGNIFICANT = /[\\`*_~^=$[\]<&|]/;
-const LINE_START_SIGNIFICANT = /^[ \t]{0,3}(?:[#>+\-*=_:$[|~]|\d)/;
+const LINE_START_SIGNIFICANT = /^[ \t]*(?:[#>+\-*=_:$[|~]|\d)/;
 const ASCII_PUNCT = /[!-/:-@[-`{-~]/;
 const ENTITY = /^&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/;
 
@@ -133,7 +133,8 @@ function escapeMathOpeners(text: string, escape: Uint8Array): void {
 
 function markLineStart(text: string, at: number, escape: Uint8Array, ctx: EscapeContext): void {
   let i = at;
-  while (i < text.length && i - at < 3 && (text[i] === ' ' || text[i] === '\t')) i++;
+  // The writer drops white space at the start of a line, so after any amount of it a marker starts the line.
+  while (i < text.length && (text[i] === ' ' || text[i] === '\t')) i++;
   const rest = text.slice(i, text.indexOf('\n', i) < 0 ? undefined : text.indexOf('\n', i));
   const ch = rest[0];
   if (ch === undefined) return;

@@ -78,6 +78,7 @@ const CASES: [string, string, string][] = [
   ['spaces at the edges of cells', '| a |\n|---|\n|   x   |', '| a | \n| --- | \n| x |'],
   ['adjacent lists of one kind stay apart', '- a\n- b\n\n* c\n\n1. d\n\n1) e', '- a\n- b\n\n* c\n\n1. d\n\n1) e'],
   ['an empty paragraph after a list', '- a\n\n\nText', '- a\n\n\nText'],
+  ['white space at the edges of lines is not written', '<p> lead<br> next <br>    * not a list</p>', 'lead\nnext\n\\* not a list'],
   ['a line break inside a list item stays indented', '- [x] done\n  more text\n- b\n  1. c\n     d', '- [x] done\n  more text\n- [ ] b\n  1. c\n     d'],
 ];
 
