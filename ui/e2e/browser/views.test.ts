@@ -171,4 +171,18 @@ describe('view modes', () => {
     await page.screenshot({ path: path.join(ARTIFACTS, 'views-outline.png') });
     expect(errors).toEqual([]);
   }, 600000);
+
+  it('a template card on the home page creates and opens the document', async () => {
+    context ??= await launchProfile(profileDir);
+    const { page, errors } = await openWorkspace(context, served.url);
+    await page.getByRole('button', { name: /Meeting Notes/ }).first().click();
+    await editableEditor(page).locator('h1', { hasText: 'Meeting Record' }).waitFor({ timeout: LONG });
+    await editableEditor(page).locator('table th', { hasText: 'Detail' }).waitFor({ timeout: LONG });
+    expect(await editableEditor(page).locator('ul[data-type="taskList"] li').count()).toBeGreaterThan(0);
+    expect(await page.evaluate(() => localStorage.getItem('kavrinel_recent_templates'))).toBe('["meeting-notes"]');
+    const panel = page.getByRole('region', { name: 'Document Outline' });
+    await panel.getByRole('button', { name: 'Decision log', exact: true }).waitFor({ timeout: LONG });
+    await page.screenshot({ path: path.join(ARTIFACTS, 'views-template.png') });
+    expect(errors).toEqual([]);
+  }, 600000);
 });

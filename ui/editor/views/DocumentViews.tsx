@@ -102,8 +102,8 @@ export function DocumentViews(props: DocumentViewsProps) {
   useEffect(() => {
     if (!showsSource) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const onUpdate = ({ transaction }: { transaction: Transaction }) => {
-      if (transaction.getMeta(SOURCE_APPLY_META) || sync.pending) return;
+    const onTransaction = ({ transaction }: { transaction: Transaction }) => {
+      if (!transaction.docChanged || transaction.getMeta(SOURCE_APPLY_META) || sync.pending) return;
       clearTimeout(timer);
       timer = setTimeout(() => {
         if (sync.pending) return;
@@ -113,11 +113,11 @@ export function DocumentViews(props: DocumentViewsProps) {
     };
     // Typing in the visual pane starts from a document that has every source keystroke.
     const onFocus = () => sync.flush();
-    editor.on('update', onUpdate);
+    editor.on('transaction', onTransaction);
     editor.on('focus', onFocus);
     return () => {
       clearTimeout(timer);
-      editor.off('update', onUpdate);
+      editor.off('transaction', onTransaction);
       editor.off('focus', onFocus);
     };
   }, [editor, sync, showsSource]);

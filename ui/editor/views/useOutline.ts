@@ -70,13 +70,14 @@ export function useOutline(
       last = joined;
       bridgeRef.current?.onHeadings(lines);
     };
-    const onUpdate = () => {
-      if (!frame) frame = requestAnimationFrame(report);
+    // Transactions, not update events: content loaded without an update event has headings too.
+    const onTransaction = ({ transaction }: { transaction: { docChanged: boolean } }) => {
+      if (transaction.docChanged && !frame) frame = requestAnimationFrame(report);
     };
     report();
-    editor.on('update', onUpdate);
+    editor.on('transaction', onTransaction);
     return () => {
-      editor.off('update', onUpdate);
+      editor.off('transaction', onTransaction);
       cancelAnimationFrame(frame);
     };
   }, [enabled, editor]);

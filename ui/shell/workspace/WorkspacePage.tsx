@@ -9,6 +9,7 @@ import { usePreferencesStore } from '../preferences/preferencesStore';
 import { parseWorkspacePath } from './homeModel';
 import { WorkspaceHome } from './WorkspaceHome';
 import { OutlinePanel } from './OutlinePanel';
+import { useTemplateCards } from './useTemplateCards';
 
 export const SIDEBAR_COLLAPSE_BELOW_PX = 1024;
 
@@ -120,12 +121,16 @@ export function WorkspacePage({
               {documentView?.(documentId, view) ?? <NotAvailablePage feature={DOCUMENT_VIEWS[view]} />}
             </EditorErrorBoundary>
           ) : (
-            <WorkspaceHome />
+            <HomeWithTemplates />
           )}
         </main>
       </div>
     </div>
   );
+}
+
+function HomeWithTemplates() {
+  return <WorkspaceHome templates={useTemplateCards()} />;
 }
 
 function FolderSummary() {
