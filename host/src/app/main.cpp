@@ -19,6 +19,7 @@
 #include "app/startup.hpp"
 #include "app/updater.hpp"
 #include "commands/registry.hpp"
+#include "commands/workspace_config.hpp"
 #include "core/app_state.hpp"
 #include "core/log.hpp"
 #include "ipc/dispatcher.hpp"
@@ -142,6 +143,11 @@ int open_window(const app::Options& options, const platform::AssetProvider& asse
   bridge.context().folder_picker = folder_picker.get();
   bridge.context().known_folders = known_folders.get();
   bridge.context().notifier_factory = notifier_factory.get();
+  // The workspace an earlier run configured counts as chosen for the set-up commands;
+  // it is read now, before the page could rewrite the file.
+  if (auto configured = commands::read_configured_workspace(bridge.context())) {
+    state.set_configured_workspace(*configured);
+  }
 
   window->on_message([&bridge](const std::string& message) { bridge.handle_message(message); });
   window->on_page_replaced([&bridge] { bridge.page_replaced(); });

@@ -81,9 +81,19 @@ std::string join_text(std::string_view folder, std::string_view name) {
 }
 
 Result<std::vector<FileInfo>> read_listing(const std::filesystem::path& folder, std::string_view caller_path) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Result<std::vector<FileInfo>>::failure("Failed to read directory: " + os_error(errno));
+  return read_listing_of(fd, caller_path);
+}
+
+Result<std::vector<FileInfo>> read_listing_of(int folder_fd, std::string_view caller_path) {
   using R = Result<std::vector<FileInfo>>;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return R::failure("Failed to read directory: " + os_error(errno));
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folder_fd));
+  if (!dir) {
+    const int err = errno;
+    ::close(folder_fd);
+    return R::failure("Failed to read directory: " + os_error(err));
+  }
   const int fd = ::dirfd(dir.get());
   std::vector<FileInfo> entries;
   for (;;) {

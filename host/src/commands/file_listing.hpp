@@ -38,6 +38,10 @@ ipc::Json to_json(std::vector<FileInfo>&& infos);
 // directory: <os error>", "Failed to read entry: <os error>".
 Result<std::vector<FileInfo>> read_listing(const std::filesystem::path& folder, std::string_view caller_path);
 
+// read_listing_of is read_listing on a folder already open for reading (O_RDONLY |
+// O_DIRECTORY); it takes over `folder_fd` and closes it.
+Result<std::vector<FileInfo>> read_listing_of(int folder_fd, std::string_view caller_path);
+
 // sort_for_workspace_files orders folders first, then by the lower-cased name
 // compared byte by byte (stable).
 void sort_for_workspace_files(std::vector<FileInfo>& entries);

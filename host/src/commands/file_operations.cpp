@@ -14,10 +14,12 @@
 #include "commands/file_io.hpp"
 #include "commands/file_listing.hpp"
 #include "commands/os_error.hpp"
+#include "commands/path_args.hpp"
 #include "commands/path_guard.hpp"
 #include "commands/registry.hpp"
 #include "commands/utf8.hpp"
 #include "commands/workspace_config.hpp"
+#include "commands/workspace_dir.hpp"
 #include "core/app_state.hpp"
 #include "core/log.hpp"
 #include "platform/folder_picker.hpp"
@@ -50,6 +52,19 @@ bool path_exists(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// rename_guarded renames with replace semantics; answers 0 or the errno.
+int rename_guarded(const PathResult& from, const PathResult& to) {
+  auto source = place_guarded(from);
+  if (!source) return source.error();
+  auto target = place_guarded(to);
+  if (!target) return target.error();
+  if (::renameat(source.value().folder.get(), source.value().name.c_str(), target.value().folder.get(),
+                 target.value().name.c_str()) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
 // Canonical form of an existing path; nothing when it cannot be resolved.
 std::optional<fs::path> canonical(const std::string& path) {
   std::error_code ec;
@@ -80,6 +95,7 @@ CommandResult select_workspace_folder(const Args&, HostContext& context) {
 }
 
 CommandResult list_workspace_files(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "workspacePath", kSecurity)) return fail(*refused);
   const std::string folder = args.string("workspacePath");
   const auto ws = context.state.get_workspace_path();
   if (!ws) return fail(ws.error());
@@ -92,13 +108,18 @@ CommandResult list_workspace_files(const Args& args, HostContext& context) {
     return fail("Access denied: path outside workspace");
   }
   if (!path_exists(*requested)) return fail("Workspace path does not exist");
-  auto entries = read_listing(*requested, folder);
+  auto dir = WorkspaceDir::open(*root);
+  if (!dir) return fail("Failed to read directory: " + os_error(dir.error()));
+  auto opened = dir.value().open_at(*requested, O_RDONLY | O_DIRECTORY);
+  if (!opened) return fail("Failed to read directory: " + os_error(opened.error()));
+  auto entries = read_listing_of(opened.value().release(), folder);
   if (!entries) return fail(entries.error());
   sort_for_workspace_files(entries.value());
   return to_json(std::move(entries.value()));
 }
 
 CommandResult save_document_to_file(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "filePath", kSecurity)) return fail(*refused);
   std::string path = args.string("filePath");
   const std::string content = args.string("content");
   const auto ws = context.state.get_workspace_path();
@@ -108,27 +129,33 @@ CommandResult save_document_to_file(const Args& args, HostContext& context) {
   if (!ends_with(path, ".md")) path += ".md";
   const auto target = validate_file_path(path, ws.value(), {"md"});
   if (!target) return refuse(kSecurity, target);
-  if (auto written = write_file(target.value(), content); !written) {
-    return fail("Failed to save file: " + written.error());
-  }
+  auto file = open_guarded(target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!file) return fail("Failed to save file: " + os_error(file.error()));
+  if (const int err = write_all(file.value().get(), content)) return fail("Failed to save file: " + os_error(err));
+  if (const int err = file.value().close()) return fail("Failed to save file: " + os_error(err));
   info("💾 Saved document: " + path_text(target.value()));
   return Json(nullptr);
 }
 
 CommandResult load_document_from_file(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "filePath", kSecurity)) return fail(*refused);
   const std::string path = args.string("filePath");
   const auto ws = context.state.get_workspace_path();
   if (!ws) return fail(ws.error());
   const auto source = validate_path(path, ws.value());
   if (!source) return refuse(kSecurity, source);
-  auto text = read_file(source.value());
-  if (!text) return fail("Failed to read file: " + text.error());
+  // O_NONBLOCK: a pipe placed in the workspace answers empty instead of hanging.
+  auto file = open_guarded(source, O_RDONLY | O_NONBLOCK);
+  if (!file) return fail("Failed to read file: " + os_error(file.error()));
+  auto text = read_all(file.value().get());
+  if (!text) return fail("Failed to read file: " + os_error(text.error()));
   if (!utf8::is_valid(text.value())) return fail("Failed to read file: stream did not contain valid UTF-8");
   info("📄 Loaded document: " + path_text(source.value()));
   return Json(std::move(text.value()));
 }
 
 CommandResult create_new_file(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "workspacePath", kSecurity)) return fail(*refused);
   const std::string folder = args.string("workspacePath");
   const std::string file_name = args.string("fileName");
   const auto ws = context.state.get_workspace_path();
@@ -144,21 +171,23 @@ CommandResult create_new_file(const Args& args, HostContext& context) {
 
   // O_EXCL makes "already exists" and the creation one step, so two calls cannot
   // both create the file, and an existing link is never followed.
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return fail("File already exists");
-    return fail("Failed to create file: " + os_error(errno));
+  auto dir = WorkspaceDir::open(resolved_folder.root());
+  if (!dir) return fail("Failed to create file: " + os_error(dir.error()));
+  auto file = dir.value().open_at(target, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!file) {
+    if (file.error() == EEXIST) return fail("File already exists");
+    return fail("Failed to create file: " + os_error(file.error()));
   }
-  ::close(fd);
-  if (auto written = write_file(target, "# " + title + "\n\nStart writing..."); !written) {
-    return fail("Failed to write file content: " + written.error());
-  }
+  int err = write_all(file.value().get(), "# " + title + "\n\nStart writing...");
+  if (const int closed = file.value().close(); err == 0) err = closed;
+  if (err != 0) return fail("Failed to write file content: " + os_error(err));
   const std::string text = path_text(target);
   info("✨ Created new file: " + text);
   return Json(text);
 }
 
 CommandResult delete_file(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "filePath", kSecurity)) return fail(*refused);
   const std::string path = args.string("filePath");
   const auto ws = context.state.get_workspace_path();
   if (!ws) return fail(ws.error());
@@ -167,12 +196,18 @@ CommandResult delete_file(const Args& args, HostContext& context) {
   const auto extension = file_extension(target.value().filename().native());
   if (!extension) return fail("File has no extension - cannot delete");
   if (*extension != "md") return fail("Can only delete markdown (.md) files");
-  if (::unlink(target.value().c_str()) != 0) return fail("Failed to delete file: " + os_error(errno));
+  auto place = place_guarded(target);
+  if (!place) return fail("Failed to delete file: " + os_error(place.error()));
+  if (::unlinkat(place.value().folder.get(), place.value().name.c_str(), 0) != 0) {
+    return fail("Failed to delete file: " + os_error(errno));
+  }
   info("🗑️ Deleted file: " + path_text(target.value()));
   return Json(nullptr);
 }
 
 CommandResult rename_file(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "oldPath", kSecuritySource)) return fail(*refused);
+  if (auto refused = nul_argument_refusal(args, "newPath", kSecurityDestination)) return fail(*refused);
   const std::string old_path = args.string("oldPath");
   const std::string new_path = args.string("newPath");
   const auto ws = context.state.get_workspace_path();
@@ -181,15 +216,15 @@ CommandResult rename_file(const Args& args, HostContext& context) {
   if (!from) return refuse(kSecuritySource, from);
   const auto to = validate_path(new_path, ws.value());
   if (!to) return refuse(kSecurityDestination, to);
-  if (!path_exists(from.value())) return fail("File does not exist: " + old_path);
-  if (::rename(from.value().c_str(), to.value().c_str()) != 0) {
-    return fail("Failed to rename file: " + os_error(errno));
-  }
+  if (!exists_guarded(from)) return fail("File does not exist: " + old_path);
+  if (const int err = rename_guarded(from, to)) return fail("Failed to rename file: " + os_error(err));
   info("✅ Renamed: " + path_text(from.value()) + " → " + path_text(to.value()));
   return Json(nullptr);
 }
 
 CommandResult rename_directory(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "oldPath", kSecuritySource)) return fail(*refused);
+  if (auto refused = nul_argument_refusal(args, "newPath", kSecurityDestination)) return fail(*refused);
   const std::string old_path = args.string("oldPath");
   const std::string new_path = args.string("newPath");
   const auto ws = context.state.get_workspace_path();
@@ -198,14 +233,13 @@ CommandResult rename_directory(const Args& args, HostContext& context) {
   if (!from) return refuse(kSecuritySource, from);
   const auto to = validate_path(new_path, ws.value());
   if (!to) return refuse(kSecurityDestination, to);
-  if (::rename(from.value().c_str(), to.value().c_str()) != 0) {
-    return fail("Failed to rename directory: " + os_error(errno));
-  }
+  if (const int err = rename_guarded(from, to)) return fail("Failed to rename directory: " + os_error(err));
   info("✅ Renamed directory: " + path_text(from.value()) + " → " + path_text(to.value()));
   return Json(nullptr);
 }
 
 CommandResult delete_directory(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "path", kSecurity)) return fail(*refused);
   const std::string path = args.string("path");
   const bool recursive = args.boolean("recursive");
   const auto ws = context.state.get_workspace_path();
@@ -215,25 +249,34 @@ CommandResult delete_directory(const Args& args, HostContext& context) {
   const auto root = canonical(ws.value());
   if (!root) return fail("Invalid workspace");
   if (target.value() == *root) return fail("Cannot delete the workspace root directory");
+  auto place = place_guarded(target);
   if (recursive) {
-    std::error_code ec;
-    fs::remove_all(target.value(), ec);
-    if (ec) return fail("Failed to delete directory recursively: " + os_error(ec));
+    // Folder by folder from descriptors: a folder swapped for a link on the way is
+    // removed as a link, never followed.
+    const int err = place ? remove_tree(place.value().folder.get(), place.value().name) : place.error();
+    if (err != 0) return fail("Failed to delete directory recursively: " + os_error(err));
     info("🗑️ Deleted directory (recursive): " + path_text(target.value()));
   } else {
-    if (::rmdir(target.value().c_str()) != 0) return fail("Failed to delete directory: " + os_error(errno));
+    if (!place) return fail("Failed to delete directory: " + os_error(place.error()));
+    if (::unlinkat(place.value().folder.get(), place.value().name.c_str(), AT_REMOVEDIR) != 0) {
+      return fail("Failed to delete directory: " + os_error(errno));
+    }
     info("🗑️ Deleted directory: " + path_text(target.value()));
   }
   return Json(nullptr);
 }
 
 struct Transfer {
-  fs::path from;
-  fs::path to;
+  PathResult from;
+  PathResult to;
 };
 
 // Checks shared by copy_file and move_file.
 Result<Transfer> transfer_paths(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "sourcePath", kSecuritySource))
+    return Result<Transfer>::failure(*refused);
+  if (auto refused = nul_argument_refusal(args, "destPath", kSecurityDestination))
+    return Result<Transfer>::failure(*refused);
   const std::string source = args.string("sourcePath");
   const std::string destination = args.string("destPath");
   const auto ws = context.state.get_workspace_path();
@@ -242,32 +285,48 @@ Result<Transfer> transfer_paths(const Args& args, HostContext& context) {
   if (!from) return Result<Transfer>::failure(kSecuritySource + from.error().message());
   const auto to = validate_path(destination, ws.value());
   if (!to) return Result<Transfer>::failure(kSecurityDestination + to.error().message());
-  if (!path_exists(from.value())) return Result<Transfer>::failure("Source file does not exist: " + source);
-  return Transfer{from.value(), to.value()};
+  if (!exists_guarded(from)) return Result<Transfer>::failure("Source file does not exist: " + source);
+  return Transfer{from, to};
+}
+
+// copy_guarded copies the bytes of one guarded file over another (created with the
+// source's permissions when missing); copying a file onto itself fails with EEXIST
+// instead of emptying it. Answers 0 or the errno.
+int copy_guarded(const PathResult& from, const PathResult& to) {
+  auto source = open_guarded(from, O_RDONLY | O_NONBLOCK);
+  if (!source) return source.error();
+  struct stat st {};
+  if (::fstat(source.value().get(), &st) != 0) return errno;
+  auto target = open_guarded(to, O_WRONLY | O_CREAT, st.st_mode & 07777);
+  if (!target) return target.error();
+  if (const int err = copy_contents(source.value().get(), target.value().get())) return err;
+  return target.value().close();
 }
 
 CommandResult copy_file(const Args& args, HostContext& context) {
   const auto paths = transfer_paths(args, context);
   if (!paths) return fail(paths.error());
-  std::error_code ec;
-  // Copying a file onto itself is refused by the library instead of truncating it.
-  fs::copy_file(paths.value().from, paths.value().to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail("Failed to copy file: " + os_error(ec));
-  info("📋 Copied: " + path_text(paths.value().from) + " → " + path_text(paths.value().to));
+  const Transfer& t = paths.value();
+  if (const int err = copy_guarded(t.from, t.to)) return fail("Failed to copy file: " + os_error(err));
+  info("📋 Copied: " + path_text(t.from.value()) + " → " + path_text(t.to.value()));
   return Json(nullptr);
 }
 
 CommandResult move_file(const Args& args, HostContext& context) {
   const auto paths = transfer_paths(args, context);
   if (!paths) return fail(paths.error());
-  if (::rename(paths.value().from.c_str(), paths.value().to.c_str()) != 0) {
-    return fail("Failed to move file: " + os_error(errno));
-  }
-  info("📦 Moved: " + path_text(paths.value().from) + " → " + path_text(paths.value().to));
+  const Transfer& t = paths.value();
+  if (const int err = rename_guarded(t.from, t.to)) return fail("Failed to move file: " + os_error(err));
+  info("📦 Moved: " + path_text(t.from.value()) + " → " + path_text(t.to.value()));
   return Json(nullptr);
 }
 
 CommandResult file_exists(const Args& args, HostContext& context) {
+  if (nul_argument_refusal(args, "path", kSecurity)) {
+    log::warn(log::kFileOperations,
+              "⚠️ file_exists called with path outside workspace: " + nul_refusal(args.string("path"))->subject);
+    return Json(false);
+  }
   const std::string path = args.string("path");
   const auto ws = context.state.get_workspace_path();
   if (!ws) return fail(ws.error());
@@ -276,7 +335,7 @@ CommandResult file_exists(const Args& args, HostContext& context) {
     log::warn(log::kFileOperations, "⚠️ file_exists called with path outside workspace: " + path);
     return Json(false);
   }
-  return Json(path_exists(target.value()));
+  return Json(exists_guarded(target));
 }
 
 CommandResult save_workspace_config(const Args& args, HostContext& context) {

@@ -11,8 +11,10 @@
 
 #include "commands/file_change_event.hpp"
 #include "commands/os_error.hpp"
+#include "commands/path_args.hpp"
 #include "commands/path_guard.hpp"
 #include "commands/registry.hpp"
+#include "commands/workspace_dir.hpp"
 #include "core/app_state.hpp"
 #include "core/log.hpp"
 #include "platform/file_notifier.hpp"
@@ -69,6 +71,8 @@ class NotifierHandle final : public WatchHandle {
 };
 
 CommandResult watch_directory(const Args& args, HostContext& ctx) {
+  if (auto refused = nul_argument_refusal(args, "directoryPath", "Security error: "))
+    return CommandResult::failure(*refused);
   const std::string directory = args.string("directoryPath");
   auto ws = ctx.state.get_workspace_path();
   if (!ws) return CommandResult::failure(ws.error());
@@ -117,6 +121,8 @@ CommandResult watch_directory(const Args& args, HostContext& ctx) {
 }
 
 CommandResult stop_watching(const Args& args, HostContext& ctx) {
+  if (auto refused = nul_argument_refusal(args, "directoryPath", "Security error: "))
+    return CommandResult::failure(*refused);
   const std::string directory = args.string("directoryPath");
   auto removed = ctx.state.remove_watcher(directory);
   if (!removed) return CommandResult::failure(removed.error());
@@ -162,17 +168,22 @@ std::string change_token(std::int64_t seconds, std::uint32_t nanoseconds) {
 }
 
 CommandResult get_file_metadata(const Args& args, HostContext& ctx) {
+  if (auto refused = nul_argument_refusal(args, "filePath", "Security error: "))
+    return CommandResult::failure(*refused);
   const std::string file = args.string("filePath");
   auto ws = ctx.state.get_workspace_path();
   if (!ws) return CommandResult::failure(ws.error());
   const PathResult resolved = validate_path(file, ws.value());
   if (!resolved) return CommandResult::failure("Security error: " + resolved.error().message());
-  std::error_code exists_ec;
-  if (!std::filesystem::exists(resolved.value(), exists_ec)) {
-    return CommandResult::failure("File does not exist: " + file);
+  // Reached below the workspace's descriptor: a link swapped in after the check
+  // fails the call instead of describing a file outside.
+  auto opened = open_guarded(resolved, O_PATH);
+  if (!opened) {
+    if (opened.error() == ENOENT) return CommandResult::failure("File does not exist: " + file);
+    return CommandResult::failure("Failed to read metadata: " + os_error(opened.error()));
   }
   struct statx info {};
-  if (statx(AT_FDCWD, resolved.value().c_str(), 0, STATX_BASIC_STATS, &info) != 0) {
+  if (statx(opened.value().get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &info) != 0) {
     return CommandResult::failure("Failed to read metadata: " + os_error(errno));
   }
   Json answer = Json::object();

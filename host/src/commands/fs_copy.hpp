@@ -29,7 +29,25 @@ std::error_code copy_file_whole(const std::filesystem::path& from, const std::fi
 // Two things would otherwise never end: a link to a folder that is already on the
 // path being copied (a link cycle) is skipped, and so is a source folder that is
 // the target being written, or lies inside it (reached through a link).
+//
+// Only folders and regular files arrive in the target: links in the source are
+// followed and what they lead to is copied; pipes, sockets and devices are skipped
+// (a pipe would block the copy for ever). In the target nothing is created or
+// written through a link: each name is created below the target's descriptor with
+// O_NOFOLLOW, so a link already there fails that entry ("Failed to copy file: Too
+// many levels of symbolic links (os error 40)").
 Status copy_tree(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// copy_tree_into is copy_tree into a target folder that is already open (O_RDONLY |
+// O_DIRECTORY, for example one created below the workspace's descriptor), from the
+// source folder open as `source_fd`. `source` names the source in log lines. Neither
+// descriptor is closed.
+Status copy_tree_into(int source_fd, const std::filesystem::path& source, int target_fd);
+
+// collect_files_in is collect_files on a folder that is already open, without
+// following links: a link is listed as a file, never entered. `shown` is the path
+// text the answers start with. The descriptor is not closed.
+Result<std::vector<std::string>> collect_files_in(int folder_fd, const std::filesystem::path& shown);
 
 // collect_files answers the full path of every file under `folder`, at any depth,
 // in listing order, folders (links followed, cycles skipped) contributing their own

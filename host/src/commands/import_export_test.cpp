@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "commands/registry.hpp"
+#include "commands/testing/fakes.hpp"
 #include "commands/testing/temp_dir.hpp"
 #include "core/app_state.hpp"
 #include "core/log.hpp"
@@ -60,7 +64,9 @@ class ImportExport : public ::testing::Test {
   AppState state;
   NullSink sink;
   ipc::Dispatcher dispatcher;
-  ipc::HostContext context{state, sink, nullptr, nullptr, nullptr};
+  // The host's file dialogs: the fake accepts what they propose unless told otherwise.
+  quorvel::testing::FakeFolderPicker picker;
+  ipc::HostContext context{state, sink, &picker, nullptr, nullptr};
   std::vector<std::string> logs;
 };
 
@@ -251,6 +257,185 @@ TEST_F(ImportExport, ExportErrors) {
   EXPECT_EQ(error("export_document", {{"documentPath", ws / "doc.md"}, {"destPath", ws / "doc.md"}}),
             "Failed to export document: File exists (os error 17)");
   EXPECT_EQ(read_text(ws.path() / "doc.md"), "keep");
+}
+
+// Imports meet links on both sides: links in what is imported, and links already in
+// the workspace under the name the import writes. Whatever the case, only folders
+// and regular files arrive, nothing is written through a link, and nothing outside
+// the workspace changes.
+TEST_F(ImportExport, ImportsNeverWriteThroughOrPlaceALink) {
+  const fs::path victim = outside.path() / "victim.md";
+  const fs::path victim_dir = outside.path() / "victim-dir";
+  const fs::path src = outside.path() / "src";
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    const char* command;
+    std::string source;
+    std::string expected_error;         // empty: the import succeeds
+    std::vector<std::string> expected;  // files of the workspace (relative) with their text, "path=text"
+  };
+  const auto outside_text = [&](const std::string& path) {
+    return "Security error: Access denied: path '" + path + "' is outside workspace '" + ws.str() + "'";
+  };
+  const std::vector<Case> cases = {
+      {"a link of the same name leading out",
+       [&] { fs::create_symlink(victim, ws.path() / "a.md"); },
+       "import_markdown_file",
+       (src / "a.md").string(),
+       outside_text(ws / "a.md"),
+       {}},
+      {"a dangling link of the same name leading out",
+       [&] { fs::create_symlink(outside.path() / "created.md", ws.path() / "a.md"); },
+       "import_markdown_file",
+       (src / "a.md").string(),
+       outside_text(ws / "a.md"),
+       {}},
+      {"a link of the same name staying inside: its target is written",
+       [&] {
+         write_text(ws.path() / "real.md", "old");
+         fs::create_symlink("real.md", ws.path() / "a.md");
+       },
+       "import_markdown_file",
+       (src / "a.md").string(),
+       "",
+       {"real.md=new a"}},
+      {"a source that is a link to a file: its bytes arrive as a file",
+       [&] { fs::create_symlink(src / "a.md", outside.path() / "link-to-a.md"); },
+       "import_markdown_file",
+       (outside.path() / "link-to-a.md").string(),
+       "",
+       {"link-to-a.md=new a"}},
+      {"a folder link of the same name leading out",
+       [&] { fs::create_directory_symlink(victim_dir, ws.path() / "src"); },
+       "import_folder",
+       src.string(),
+       outside_text(ws / "src"),
+       {}},
+      {"a link already in the folder merged into",
+       [&] {
+         fs::create_directories(ws.path() / "src");
+         fs::create_symlink(victim, ws.path() / "src" / "a.md");
+       },
+       "import_folder",
+       src.string(),
+       "Failed to copy file: Too many levels of symbolic links (os error 40)",
+       {}},
+      {"links inside the imported folder: followed, only files and folders arrive",
+       [&] {
+         fs::create_symlink(victim, src / "to-file.md");
+         fs::create_directory_symlink(victim_dir, src / "to-folder");
+         ASSERT_EQ(::mkfifo((src / "pipe.md").c_str(), 0600), 0);
+       },
+       "import_folder",
+       src.string(),
+       "",
+       {"src/a.md=new a", "src/to-file.md=victim", "src/to-folder/v.md=in victim dir"}},
+      {"a source folder that is a link",
+       [&] { fs::create_directory_symlink(src, outside.path() / "linked-src"); },
+       "import_folder",
+       (outside.path() / "linked-src").string(),
+       "",
+       {"linked-src/a.md=new a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(ws.path())) fs::remove_all(entry.path());
+    fs::remove_all(outside.path());
+    fs::create_directories(src);
+    fs::create_directories(victim_dir);
+    write_text(src / "a.md", "new a");
+    write_text(victim, "victim");
+    write_text(victim_dir / "v.md", "in victim dir");
+    ASSERT_NO_FATAL_FAILURE(c.setup());
+    std::vector<std::string> links_before;
+    for (const auto& entry : fs::recursive_directory_iterator(ws.path())) {
+      if (entry.is_symlink()) links_before.push_back(entry.path().string());
+    }
+
+    const auto r = call(c.command, {{"sourcePath", c.source}, {"destFolder", ws.str()}});
+    if (c.expected_error.empty()) {
+      EXPECT_TRUE(r.ok()) << r.error();
+    } else {
+      ASSERT_FALSE(r.ok()) << r.value().dump();
+      EXPECT_EQ(r.error(), c.expected_error);
+    }
+    std::vector<std::string> files;
+    std::vector<std::string> links_after;
+    for (const auto& entry : fs::recursive_directory_iterator(ws.path())) {
+      if (entry.is_symlink()) {
+        links_after.push_back(entry.path().string());
+      } else if (entry.is_regular_file()) {
+        files.push_back(fs::relative(entry.path(), ws.path()).string() + "=" + read_text(entry.path()));
+      } else if (!entry.is_directory()) {
+        ADD_FAILURE() << "neither file nor folder arrived: " << entry.path();
+      }
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.expected);
+    EXPECT_EQ(links_after, links_before) << "a link was placed in the workspace";
+    EXPECT_EQ(read_text(victim), "victim");
+    EXPECT_FALSE(fs::exists(outside.path() / "created.md"));
+    std::vector<std::string> victim_files;
+    for (const auto& entry : fs::directory_iterator(victim_dir)) victim_files.push_back(entry.path().filename());
+    EXPECT_EQ(victim_files, std::vector<std::string>{"v.md"});
+  }
+}
+
+// Import sources and export destinations lie outside the workspace: they are what
+// the user picks in the host's own dialogs, which propose the page's path, or a path
+// the user picked in them earlier in this run.
+TEST_F(ImportExport, OutsidePathsAreTheUsersChoiceInTheHostsDialogs) {
+  write_text(ws.path() / "doc.md", "doc");
+  write_text(outside.path() / "a.md", "a");
+  write_text(outside.path() / "b.md", "b");
+  fs::create_directories(outside.path() / "folder");
+  write_text(outside.path() / "folder" / "f.md", "f");
+
+  // The user cancels: nothing is read or written.
+  picker.cancel_picks = true;
+  EXPECT_EQ(error("import_markdown_file", {{"sourcePath", outside / "a.md"}, {"destFolder", ws.str()}}),
+            "No file selected");
+  EXPECT_EQ(error("import_folder", {{"sourcePath", outside / "folder"}, {"destFolder", ws.str()}}),
+            "No folder selected");
+  EXPECT_EQ(error("export_document", {{"documentPath", ws / "doc.md"}, {"destPath", outside / "out.md"}}),
+            "No destination selected");
+  EXPECT_EQ(picker.picks, (std::vector<std::string>{"Import Markdown File: " + (outside / "a.md"),
+                                                    "Import Folder: " + (outside / "folder"),
+                                                    "Export Document: " + (outside / "out.md")}));
+  EXPECT_FALSE(fs::exists(ws.path() / "a.md"));
+  EXPECT_FALSE(fs::exists(ws.path() / "folder"));
+  EXPECT_FALSE(fs::exists(outside.path() / "out.md"));
+
+  // The user picks another file than the page proposed: the user's choice is used.
+  picker.cancel_picks = false;
+  picker.next_pick = outside.path() / "b.md";
+  EXPECT_EQ(ok("import_markdown_file", {{"sourcePath", outside / "a.md"}, {"destFolder", ws.str()}}), ws / "b.md");
+  EXPECT_EQ(read_text(ws.path() / "b.md"), "b");
+  EXPECT_FALSE(fs::exists(ws.path() / "a.md"));
+  picker.next_pick = outside.path() / "chosen.md";
+  EXPECT_EQ(ok("export_document", {{"documentPath", ws / "doc.md"}, {"destPath", outside / "out.md"}}), Json(nullptr));
+  EXPECT_EQ(read_text(outside.path() / "chosen.md"), "doc");
+  EXPECT_FALSE(fs::exists(outside.path() / "out.md"));
+
+  // What the user picked earlier in this run is taken without asking again; what was
+  // only proposed is not.
+  picker.next_pick.reset();
+  picker.picks.clear();
+  EXPECT_EQ(ok("import_markdown_file", {{"sourcePath", outside / "b.md"}, {"destFolder", ws.str()}}), ws / "b.md");
+  EXPECT_EQ(ok("export_document", {{"documentPath", ws / "doc.md"}, {"destPath", outside / "chosen.md"}}),
+            Json(nullptr));
+  EXPECT_TRUE(picker.picks.empty());
+
+  // Without dialogs only earlier choices reach outside.
+  context.folder_picker = nullptr;
+  EXPECT_EQ(error("import_markdown_file", {{"sourcePath", outside / "a.md"}, {"destFolder", ws.str()}}),
+            "No file dialog available");
+  EXPECT_EQ(error("export_document", {{"documentPath", ws / "doc.md"}, {"destPath", outside / "out.md"}}),
+            "No file dialog available");
+  EXPECT_EQ(ok("import_markdown_file", {{"sourcePath", outside / "b.md"}, {"destFolder", ws.str()}}), ws / "b.md");
+  EXPECT_FALSE(fs::exists(ws.path() / "a.md"));
+  EXPECT_FALSE(fs::exists(outside.path() / "out.md"));
 }
 
 }  // namespace

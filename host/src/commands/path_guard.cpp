@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTraversal = "Path contains directory traversal patterns";
+constexpr std::string_view kNul = "Path contains a NUL character";
 constexpr std::size_t kMaxFileNameBytes = 200;
 // The kernel gives up on link chains at 40 hops; resolving a dangling link by hand
 // stops at the same depth.
@@ -159,7 +160,25 @@ std::string PathError::message() const {
   return detail;
 }
 
+std::optional<PathError> nul_refusal(std::string_view path) {
+  if (path.find('\0') == std::string_view::npos) return std::nullopt;
+  // The refusal is shown to the page and logged: a raw NUL would cut it short there.
+  std::string shown;
+  for (const char c : path) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  return PathError{PathError::Kind::kInvalidPathPattern, std::move(shown), std::string(kNul)};
+}
+
 PathResult validate_path(std::string_view path, std::string_view workspace) {
+  if (auto refused = nul_refusal(path)) return *std::move(refused);
+  if (auto refused = nul_refusal(workspace)) {
+    return error(PathError::Kind::kInvalidWorkspaceRoot, refused->subject, std::string(kNul));
+  }
   // Percent-encoded traversal only matters to a layer that decodes it later; it is
   // refused anyway. Lower-casing ASCII is enough here: no other character
   // lower-cases into ".", "%", a digit, "c", "e" or "f".
@@ -220,7 +239,7 @@ PathResult validate_path(std::string_view path, std::string_view workspace) {
   if (!inside(resolved, std::get<0>(root))) {
     return error(PathError::Kind::kOutsideWorkspace, path, workspace_text);
   }
-  return resolved;
+  return PathResult(std::move(resolved), std::get<0>(std::move(root)));
 }
 
 PathResult validate_file_path(std::string_view path, std::string_view workspace,

@@ -38,19 +38,36 @@ struct PathError {
 // PathResult is the resolved absolute path or the refusal.
 class PathResult {
  public:
-  PathResult(std::filesystem::path resolved) : m_data(std::move(resolved)) {}  // NOLINT(google-explicit-constructor)
-  PathResult(PathError error) : m_data(std::move(error)) {}                    // NOLINT(google-explicit-constructor)
+  PathResult(std::filesystem::path resolved, std::filesystem::path root = {})  // NOLINT(google-explicit-constructor)
+      : m_data(Accepted{std::move(resolved), std::move(root)}) {}
+  PathResult(PathError error) : m_data(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return m_data.index() == 0; }
   explicit operator bool() const { return ok(); }
   // Precondition: ok().
-  const std::filesystem::path& value() const { return std::get<0>(m_data); }
+  const std::filesystem::path& value() const { return std::get<0>(m_data).resolved; }
+  // root is the canonical workspace folder the path was found inside: the folder a
+  // command opens (WorkspaceDir) to reach the path without following links.
+  // Precondition: ok().
+  const std::filesystem::path& root() const { return std::get<0>(m_data).root; }
   // Precondition: !ok().
   const PathError& error() const { return std::get<1>(m_data); }
 
  private:
-  std::variant<std::filesystem::path, PathError> m_data;
+  struct Accepted {
+    std::filesystem::path resolved;
+    std::filesystem::path root;
+  };
+  std::variant<Accepted, PathError> m_data;
 };
+
+// nul_refusal answers the refusal of a path argument that holds a NUL byte, or
+// nothing. The system cuts a path at its first NUL, so "notes.sh\0.md" would pass
+// the Markdown-only rule as "...md" and then be written as "notes.sh": every
+// command refuses such an argument before doing anything else. The refusal shows
+// each NUL as "\0":
+// "Invalid path pattern 'notes.sh\0.md': Path contains a NUL character".
+std::optional<PathError> nul_refusal(std::string_view path);
 
 // validate_path resolves `path` (absolute; a relative path is resolved against the
 // process's current directory, not the workspace) and accepts it when it lies inside
@@ -59,8 +76,9 @@ class PathResult {
 // out is refused and a path outside pointing in through a link is accepted. A path
 // that does not exist yet is accepted when its immediate parent exists and resolves
 // inside; the result is then the canonical parent joined with the final name.
-// Any ".." component (with "/" or "\" as separators) or percent-encoded traversal is
-// refused before the file system is touched.
+// A NUL byte in the path or the workspace, any ".." component (with "/" or "\" as
+// separators) and percent-encoded traversal are refused before the file system is
+// touched.
 PathResult validate_path(std::string_view path, std::string_view workspace);
 
 // validate_file_path is validate_path plus an extension test on the resolved final

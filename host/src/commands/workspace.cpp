@@ -1,24 +1,32 @@
 // Setting a workspace up before one has been picked: the second-generation
 // configuration file, the default location, default folders, the welcome document,
-// folder creation, a plain listing and a readability test. These commands work on
-// any path they are given (there is no workspace to guard against yet) and print
-// their progress lines to standard output instead of the log.
+// folder creation, a plain listing and a readability test. They print their
+// progress lines to standard output instead of the log. The set-up and listing
+// commands work only on a workspace the user chose (picked in this run, or named by
+// the configuration file when the host started), on the default location, and on
+// what lies inside them: a page cannot use them to list or create folders anywhere
+// else.
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/file_io.hpp"
 #include "commands/file_listing.hpp"
+#include "commands/fs_copy.hpp"
+#include "commands/path_args.hpp"
 #include "commands/path_guard.hpp"
 #include "commands/registry.hpp"
 #include "commands/workspace_config.hpp"
+#include "core/app_state.hpp"
 #include "platform/known_folders.hpp"
 
 namespace quorvel::commands {
@@ -87,10 +95,46 @@ std::string welcome_text(const std::string& workspace_path) {
          "*Created by Quorvel - The local-first markdown editor*\n";
 }
 
-CommandResult get_default_workspace_location(const Args&, HostContext& context) {
+std::optional<fs::path> default_location(const HostContext& context) {
   const auto documents = context.known_folders != nullptr ? context.known_folders->documents() : std::nullopt;
-  if (!documents) return fail("Failed to get documents directory");
-  return Json(path_text(*documents / "Quorvel"));
+  if (!documents) return std::nullopt;
+  return *documents / "Quorvel";
+}
+
+bool has_parent_step(std::string_view path) {
+  for (std::size_t i = 0; i <= path.size();) {
+    const std::size_t j = std::min(path.find('/', i), path.size());
+    if (path.substr(i, j - i) == "..") return true;
+    i = j + 1;
+  }
+  return false;
+}
+
+// setup_refusal answers the error for a path outside every folder these commands may
+// set up or list, or nothing. Links are resolved on both sides as far as the paths
+// exist, so a link inside a chosen folder that leads elsewhere does not qualify.
+std::optional<std::string> setup_refusal(const std::string& path, const HostContext& context) {
+  std::vector<std::string> roots;
+  if (auto picked = context.state.get_workspace_path()) roots.push_back(picked.value());
+  if (std::string configured = context.state.configured_workspace(); !configured.empty()) roots.push_back(configured);
+  if (auto location = default_location(context)) roots.push_back(path_text(*location));
+  if (!path.empty() && !has_parent_step(path)) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    for (const std::string& root : roots) {
+      std::error_code root_ec;
+      const fs::path resolved_root = fs::weakly_canonical(root, root_ec);
+      if (!ec && !root_ec && !root.empty() && is_within(resolved, resolved_root)) return std::nullopt;
+    }
+  }
+  const PathError refused{PathError::Kind::kOutsideWorkspace, path, roots.empty() ? std::string() : roots.front()};
+  return "Security error: " + refused.message();
+}
+
+CommandResult get_default_workspace_location(const Args&, HostContext& context) {
+  const auto location = default_location(context);
+  if (!location) return fail("Failed to get documents directory");
+  return Json(path_text(*location));
 }
 
 CommandResult is_workspace_configured(const Args&, HostContext& context) {
@@ -123,7 +167,9 @@ CommandResult load_workspace_config_v2(const Args&, HostContext& context) {
   return to_json(config.value());
 }
 
-CommandResult create_default_folders(const Args& args, HostContext&) {
+CommandResult create_default_folders(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "workspacePath", "Security error: ")) return fail(*refused);
+  if (auto refused = setup_refusal(args.string("workspacePath"), context)) return fail(*refused);
   const std::string workspace = args.string("workspacePath");
   if (!path_exists(workspace)) {
     if (auto made = make_directories(workspace); !made) return fail("Failed to create workspace: " + made.error());
@@ -140,7 +186,9 @@ CommandResult create_default_folders(const Args& args, HostContext&) {
   return paths;
 }
 
-CommandResult create_welcome_document(const Args& args, HostContext&) {
+CommandResult create_welcome_document(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "workspacePath", "Security error: ")) return fail(*refused);
+  if (auto refused = setup_refusal(args.string("workspacePath"), context)) return fail(*refused);
   const std::string workspace = args.string("workspacePath");
   const std::string path = join_text(join_text(workspace, "Quick Notes"), "Welcome.md");
   if (auto written = write_file(path, welcome_text(workspace)); !written) {
@@ -150,7 +198,9 @@ CommandResult create_welcome_document(const Args& args, HostContext&) {
   return Json(path);
 }
 
-CommandResult create_directory(const Args& args, HostContext&) {
+CommandResult create_directory(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "path", "Security error: ")) return fail(*refused);
+  if (auto refused = setup_refusal(args.string("path"), context)) return fail(*refused);
   const std::string path = args.string("path");
   if (auto made = make_directories(path); !made) {
     return fail("Failed to create directory '" + path + "': " + made.error());
@@ -159,7 +209,9 @@ CommandResult create_directory(const Args& args, HostContext&) {
   return Json(nullptr);
 }
 
-CommandResult list_workspace_contents(const Args& args, HostContext&) {
+CommandResult list_workspace_contents(const Args& args, HostContext& context) {
+  if (auto refused = nul_argument_refusal(args, "directoryPath", "Security error: ")) return fail(*refused);
+  if (auto refused = setup_refusal(args.string("directoryPath"), context)) return fail(*refused);
   const std::string folder = args.string("directoryPath");
   if (!path_exists(folder)) return fail("Directory does not exist: " + folder);
   auto entries = read_listing(folder, folder);
@@ -168,7 +220,9 @@ CommandResult list_workspace_contents(const Args& args, HostContext&) {
   return to_json(std::move(entries.value()));
 }
 
-CommandResult verify_workspace_path(const Args& args, HostContext&) {
+CommandResult verify_workspace_path(const Args& args, HostContext& context) {
+  if (nul_argument_refusal(args, "path", "")) return Json(false);
+  if (setup_refusal(args.string("path"), context)) return Json(false);
   const std::string path = args.string("path");
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return Json(false);
@@ -177,6 +231,16 @@ CommandResult verify_workspace_path(const Args& args, HostContext&) {
 }
 
 }  // namespace
+
+std::optional<std::string> read_configured_workspace(const ipc::HostContext& context) {
+  const auto folder = config_folder(context, false);
+  if (!folder) return std::nullopt;
+  const auto text = read_file(folder.value() / kConfigV2FileName);
+  if (!text) return std::nullopt;
+  const auto config = parse_config_v2_text(text.value());
+  if (!config || config.value().workspace_path.empty()) return std::nullopt;
+  return config.value().workspace_path;
+}
 
 void register_workspace(ipc::Dispatcher& dispatcher) {
   dispatcher.add("get_default_workspace_location", get_default_workspace_location);

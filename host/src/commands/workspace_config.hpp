@@ -60,6 +60,11 @@ Result<std::filesystem::path> config_folder(const ipc::HostContext& context, boo
 // save_config_file writes `json` as <config>/quorvel/<file_name> (creating the
 // folder) and answers the file's path. Errors: those of config_folder, "Failed to
 // serialize config: <reason>", "Failed to save config: <os error>".
+// read_configured_workspace answers the workspace named by "workspace-config.json",
+// or nothing when there is no readable file naming one. The host reads it once at
+// start-up (AppState::set_configured_workspace), before the page can rewrite it.
+std::optional<std::string> read_configured_workspace(const ipc::HostContext& context);
+
 Result<std::filesystem::path> save_config_file(const ipc::HostContext& context, std::string_view file_name,
                                                const ipc::Json& json);
 

@@ -10,6 +10,7 @@
 #include "commands/registry.hpp"
 #include "commands/testing/fakes.hpp"
 #include "commands/testing/temp_dir.hpp"
+#include "commands/workspace_config.hpp"
 #include "core/app_state.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
 
@@ -34,6 +35,10 @@ class WorkspaceTest : public ::testing::Test {
   }
 
   ipc::CommandResult run(const std::string& name, const Json& args) { return dispatcher.dispatch(name, args, context); }
+
+  // choose makes `folder` the workspace the user picked, as select_workspace_folder
+  // does: the set-up commands work on it and inside it.
+  void choose(const fs::path& folder) { ASSERT_TRUE(state.set_workspace_path(folder.string())); }
 
   std::string ok(const std::string& name, const Json& args) {
     const auto r = run(name, args);
@@ -171,6 +176,7 @@ TEST_F(WorkspaceTest, DefaultWorkspaceLocation) {
 
 TEST_F(WorkspaceTest, CreateDefaultFolders) {
   const fs::path ws = root.path() / "new" / "Quorvel";
+  choose(ws);
   const std::string expected = Json::array({(ws / "Quick Notes").string(), (ws / "Projects").string()}).dump();
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(ok("create_default_folders", {{"workspacePath", ws.string()}}), expected);
@@ -184,17 +190,20 @@ TEST_F(WorkspaceTest, CreateDefaultFolders) {
   const fs::path blocked = root.path() / "blocked";
   fs::create_directories(blocked);
   write_text(blocked / "Projects", "a file in the way");
+  choose(blocked);
   EXPECT_EQ(error("create_default_folders", {{"workspacePath", blocked.string()}}),
             "Failed to create folder 'Projects': File exists (os error 17)");
   EXPECT_TRUE(fs::is_directory(blocked / "Quick Notes"));  // created before the failure, stays
 
   write_text(root.path() / "afile", "x");
+  choose(root.path() / "afile/ws");
   EXPECT_EQ(error("create_default_folders", {{"workspacePath", (root.path() / "afile/ws").string()}}),
             "Failed to create workspace: Not a directory (os error 20)");
 }
 
 TEST_F(WorkspaceTest, CreateWelcomeDocument) {
   const fs::path ws = root.path() / "Quorvel";
+  choose(ws);
   EXPECT_EQ(error("create_welcome_document", {{"workspacePath", ws.string()}}),
             "Failed to create welcome document: No such file or directory (os error 2)");
   ASSERT_TRUE(run("create_default_folders", {{"workspacePath", ws.string()}}).ok());
@@ -248,6 +257,7 @@ TEST_F(WorkspaceTest, CreateWelcomeDocument) {
 
 TEST_F(WorkspaceTest, CreateDirectory) {
   const fs::path deep = root.path() / "a" / "b" / "c";
+  choose(root.path());
   EXPECT_EQ(printed("create_directory", {{"path", deep.string()}}), "✅ Created directory: " + deep.string() + "\n");
   EXPECT_TRUE(fs::is_directory(deep));
   EXPECT_EQ(ok("create_directory", {{"path", deep.string()}}), "null");
@@ -258,6 +268,7 @@ TEST_F(WorkspaceTest, CreateDirectory) {
 
 TEST_F(WorkspaceTest, ListWorkspaceContentsUsesByteOrder) {
   const fs::path dir = root.path() / "list";
+  choose(dir);
   fs::create_directories(dir / "sub");
   fs::create_directories(dir / ".git");
   write_text(dir / "b.md", "b");
@@ -289,11 +300,78 @@ TEST_F(WorkspaceTest, ListWorkspaceContentsUsesByteOrder) {
 }
 
 TEST_F(WorkspaceTest, VerifyWorkspacePath) {
+  choose(root.path());
   write_text(root.path() / "file.md", "x");
   EXPECT_EQ(ok("verify_workspace_path", {{"path", root.str()}}), "true");
   EXPECT_EQ(ok("verify_workspace_path", {{"path", (root.path() / "file.md").string()}}), "false");
   EXPECT_EQ(ok("verify_workspace_path", {{"path", (root.path() / "missing").string()}}), "false");
   EXPECT_EQ(ok("verify_workspace_path", {{"path", ""}}), "false");
+}
+
+// A page could name any folder; the set-up and listing commands take only the
+// workspace the user chose, the default location, and what lies inside them.
+TEST_F(WorkspaceTest, SetUpAndListingOnlyInAChosenWorkspaceOrTheDefaultLocation) {
+  const fs::path chosen = root.path() / "chosen";
+  const fs::path elsewhere = root.path() / "elsewhere";
+  const fs::path location = home / "Documents" / "Quorvel";
+  fs::create_directories(chosen);
+  fs::create_directories(elsewhere);
+  write_text(elsewhere / "secret.md", "s");
+  fs::create_directory_symlink(elsewhere, chosen / "link");
+  const auto refused = [](const fs::path& path, const fs::path& workspace) {
+    return "Security error: Access denied: path '" + path.string() + "' is outside workspace '" + workspace.string() +
+           "'";
+  };
+
+  // Before a choice: the default location, not yet existing, and inside it.
+  EXPECT_EQ(error("create_directory", {{"path", (elsewhere / "x").string()}}), refused(elsewhere / "x", location));
+  ASSERT_TRUE(run("create_default_folders", {{"workspacePath", location.string()}}).ok());
+  ASSERT_TRUE(run("create_directory", {{"path", (location / "Inbox").string()}}).ok());
+  EXPECT_TRUE(fs::is_directory(location / "Inbox"));
+
+  choose(chosen);
+  struct Case {
+    const char* command;
+    const char* key;
+    fs::path path;
+  };
+  const Case kRefused[] = {
+      {"create_default_folders", "workspacePath", elsewhere},
+      {"create_welcome_document", "workspacePath", elsewhere},
+      {"create_directory", "path", elsewhere / "new"},
+      {"list_workspace_contents", "directoryPath", elsewhere},
+      {"list_workspace_contents", "directoryPath", chosen / "link"},  // a link leading out
+      {"create_directory", "path", chosen / "link" / "new"},
+      {"create_directory", "path", chosen / ".." / "elsewhere" / "new"},
+      {"create_directory", "path", root.path() / "chosen-twin"},  // shares the name's start only
+      {"list_workspace_contents", "directoryPath", fs::path("relative")},
+  };
+  for (const Case& c : kRefused) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.path.string());
+    EXPECT_EQ(error(c.command, {{c.key, c.path.string()}}), refused(c.path, chosen));
+  }
+  EXPECT_EQ(ok("verify_workspace_path", {{"path", elsewhere.string()}}), "false");
+  EXPECT_EQ(ok("verify_workspace_path", {{"path", (chosen / "link").string()}}), "false");
+  EXPECT_EQ(ok("verify_workspace_path", {{"path", chosen.string()}}), "true");
+  EXPECT_EQ(ok("verify_workspace_path", {{"path", location.string()}}), "true");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(elsewhere)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"secret.md"});
+  EXPECT_FALSE(fs::exists(root.path() / "chosen-twin"));
+
+  // Inside the chosen workspace everything works as before.
+  EXPECT_EQ(ok("create_directory", {{"path", (chosen / "a" / "b").string()}}), "null");
+  EXPECT_TRUE(run("list_workspace_contents", {{"directoryPath", chosen.string()}}).ok());
+
+  // The workspace the configuration file named at start-up counts as chosen too.
+  state.set_configured_workspace(elsewhere.string());
+  EXPECT_EQ(ok("verify_workspace_path", {{"path", elsewhere.string()}}), "true");
+}
+
+TEST_F(WorkspaceTest, TheConfiguredWorkspaceIsReadFromTheSecondGenerationFile) {
+  EXPECT_FALSE(read_configured_workspace(context).has_value());
+  ASSERT_TRUE(run("save_workspace_config_v2", {{"config", kV2}}).ok());
+  EXPECT_EQ(read_configured_workspace(context), std::optional<std::string>("/home/u/Documents/Quorvel"));
 }
 
 TEST(XdgKnownFolders, FollowsTheEnvironment) {

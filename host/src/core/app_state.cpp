@@ -27,6 +27,26 @@ Result<std::string> AppState::get_workspace_path() const {
   return *m_workspace_path;
 }
 
+void AppState::remember_picked(std::string path) {
+  std::lock_guard lock(m_picked_mutex);
+  m_picked.insert(std::move(path));
+}
+
+bool AppState::was_picked(const std::string& path) const {
+  std::lock_guard lock(m_picked_mutex);
+  return m_picked.count(path) != 0;
+}
+
+void AppState::set_configured_workspace(std::string path) {
+  std::lock_guard lock(m_picked_mutex);
+  m_configured_workspace = std::move(path);
+}
+
+std::string AppState::configured_workspace() const {
+  std::lock_guard lock(m_picked_mutex);
+  return m_configured_workspace;
+}
+
 Result<std::shared_ptr<std::atomic<std::uint64_t>>> AppState::add_watcher(const std::string& path,
                                                                           std::unique_ptr<WatchHandle> watcher) {
   using R = Result<std::shared_ptr<std::atomic<std::uint64_t>>>;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,20 @@ class AppState {
   // clear_watchers ends every watcher and answers how many there were.
   Result<std::size_t> clear_watchers();
 
+  // remember_picked records a path the user chose in one of the host's own file
+  // dialogs; was_picked answers whether `path` is, as text, one of them. Commands
+  // that reach outside the workspace (import sources, export destinations) take
+  // only such paths: a page cannot name one the user did not choose in this run.
+  // A third lock of its own, never held with the other two.
+  void remember_picked(std::string path);
+  bool was_picked(const std::string& path) const;
+
+  // set_configured_workspace records the workspace the configuration file named
+  // when the host started (a choice of an earlier run, read before the page could
+  // change the file); configured_workspace answers it, empty when none.
+  void set_configured_workspace(std::string path);
+  std::string configured_workspace() const;
+
   // Test seam: makes the next operations on a lock fail as if an earlier holder had
   // failed while holding it.
   void poison_for_test(bool workspace, bool watchers);
@@ -74,6 +89,10 @@ class AppState {
   mutable std::mutex m_workspace_mutex;
   std::optional<std::string> m_workspace_path;  // guarded by m_workspace_mutex
   bool m_workspace_poisoned = false;            // guarded by m_workspace_mutex
+
+  mutable std::mutex m_picked_mutex;
+  std::set<std::string> m_picked;      // guarded by m_picked_mutex
+  std::string m_configured_workspace;  // guarded by m_picked_mutex
 
   mutable std::mutex m_watchers_mutex;
   std::map<std::string, WatcherEntry> m_watchers;  // guarded by m_watchers_mutex

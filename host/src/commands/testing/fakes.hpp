@@ -19,16 +19,33 @@
 
 namespace quorvel::testing {
 
-// FakeFolderPicker answers `next` (nothing means the user cancelled) and records
-// the titles it was asked to show.
+// FakeFolderPicker answers the folder dialog with `next` (nothing means the user
+// cancelled) and records the titles it was asked to show. The file dialogs answer
+// `next_pick` when set, else what they propose (the user accepted the proposal),
+// or nothing when `cancel_picks` is set; each is recorded in `picks` as
+// "<title>: <suggested>".
 class FakeFolderPicker final : public platform::FolderPicker {
  public:
   std::optional<std::filesystem::path> pick_folder(const std::string& title) override {
+    std::lock_guard lock(m_mutex);
     titles.push_back(title);
     return next;
   }
+  std::optional<std::filesystem::path> pick(Dialog, const std::string& title,
+                                            const std::filesystem::path& suggested) override {
+    std::lock_guard lock(m_mutex);
+    picks.push_back(title + ": " + suggested.string());
+    if (cancel_picks) return std::nullopt;
+    return next_pick ? next_pick : std::optional<std::filesystem::path>(suggested);
+  }
   std::optional<std::filesystem::path> next;
   std::vector<std::string> titles;
+  std::optional<std::filesystem::path> next_pick;
+  bool cancel_picks = false;
+  std::vector<std::string> picks;
+
+ private:
+  std::mutex m_mutex;
 };
 
 // FakeKnownFolders answers fixed folders.

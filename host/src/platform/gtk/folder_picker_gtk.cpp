@@ -11,12 +11,32 @@ namespace {
 
 using Answer = std::optional<std::filesystem::path>;
 
+using Dialog = FolderPicker::Dialog;
+
 // One pending dialog: created by the waiting thread, answered on the main thread.
 struct Request {
   std::string title;
   GWeakRef* parent = nullptr;
+  Dialog dialog = Dialog::kOpenFolder;
+  std::optional<std::filesystem::path> suggested;  // nothing: start in the home folder
   std::promise<Answer> answer;
 };
+
+// propose shows the suggested place: its folder, and its name selected (an
+// existing file or folder) or typed in (a file to save).
+void propose(GtkFileChooser* chooser, const Request& request) {
+  std::error_code ec;
+  const std::filesystem::path& suggested = *request.suggested;
+  const std::filesystem::path folder = suggested.parent_path();
+  const bool folder_exists = !folder.empty() && std::filesystem::is_directory(folder, ec);
+  gtk_file_chooser_set_current_folder(chooser, folder_exists ? folder.c_str() : g_get_home_dir());
+  if (request.dialog == Dialog::kSaveFile) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, suggested.filename().c_str());
+  } else if (std::filesystem::exists(suggested, ec)) {
+    gtk_file_chooser_set_filename(chooser, suggested.c_str());
+  }
+}
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* request = static_cast<Request*>(data);
@@ -41,13 +61,22 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 gboolean show_dialog(gpointer data) {
   auto* request = static_cast<Request*>(data);
   GtkWindow* parent = request->parent != nullptr ? GTK_WINDOW(g_weak_ref_get(request->parent)) : nullptr;
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      request->title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
+  const GtkFileChooserAction action = request->dialog == Dialog::kOpenFile   ? GTK_FILE_CHOOSER_ACTION_OPEN
+                                      : request->dialog == Dialog::kSaveFile ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                                                             : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+  const char* accept = request->dialog == Dialog::kOpenFile   ? "_Open"
+                       : request->dialog == Dialog::kSaveFile ? "_Save"
+                                                              : "_Select";
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(request->title.c_str(), parent, action, accept, "_Cancel");
   if (parent != nullptr) g_object_unref(parent);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  // Without a starting folder GTK's own chooser opens on "Recent", where a typed
-  // path is not taken as a folder.
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
+  if (request->suggested) {
+    propose(GTK_FILE_CHOOSER(dialog), *request);
+  } else {
+    // Without a starting folder GTK's own chooser opens on "Recent", where a typed
+    // path is not taken as a folder.
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
+  }
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), request);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   return G_SOURCE_REMOVE;
@@ -61,7 +90,16 @@ class GtkFolderPicker final : public FolderPicker {
   GtkFolderPicker& operator=(const GtkFolderPicker&) = delete;
 
   Answer pick_folder(const std::string& title) override {
-    auto* request = new Request{title, &m_parent, {}};
+    return run(new Request{title, &m_parent, Dialog::kOpenFolder, std::nullopt, {}});
+  }
+
+  Answer pick(Dialog dialog, const std::string& title, const std::filesystem::path& suggested) override {
+    return run(new Request{title, &m_parent, dialog, suggested, {}});
+  }
+
+ private:
+  // run shows the dialog of `request` (which it hands to the main loop) and waits.
+  Answer run(Request* request) {
     std::future<Answer> answer = request->answer.get_future();
     if (g_main_context_is_owner(g_main_context_default())) {
       // Called on the main thread itself: waiting here would block the dialog's
@@ -76,7 +114,6 @@ class GtkFolderPicker final : public FolderPicker {
     return answer.get();
   }
 
- private:
   GWeakRef m_parent;
 };
 

@@ -8,11 +8,11 @@
 
 namespace quorvel::platform::gtk {
 
-// make_gtk_folder_picker answers the folder picker of the GTK desktop: a
+// make_gtk_folder_picker answers the file dialogs of the GTK desktop: a
 // GtkFileChooserNative (the desktop portal's dialog where there is one), modal for
 // `parent` when it is given. The picker keeps only a weak reference to `parent`.
 // Create it on the GTK main thread; `pick_folder` may then be called from any other
-// thread while the main loop runs: it shows the dialog on the main thread and
+// thread while the main loop runs (and `pick` likewise): it shows the dialog on the main thread and
 // blocks the caller until the user answers.
 std::unique_ptr<FolderPicker> make_gtk_folder_picker(GtkWindow* parent);
 
