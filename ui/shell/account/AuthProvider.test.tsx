@@ -117,3 +117,22 @@ it('logout announces "auth:logout" before asking the provider to end every sessi
   expect(auth.isAuthenticated).toBe(false);
   expect(local.data.size).toBe(0);
 });
+
+it('a sign-out in another tab (its access token removed) signs this tab out too, with "auth:logout"', async () => {
+  storeSession(tokenExpiringIn(3600));
+  mount({});
+  expect(auth.isAuthenticated).toBe(true);
+  let logouts = 0;
+  events.addEventListener('auth:logout', () => logouts++);
+  // A token renewed elsewhere changes the key but keeps the session.
+  act(() => {
+    local.setItem('cognito_access_token', tokenExpiringIn(3600));
+    events.dispatchEvent(new StorageEvent('storage', { key: 'cognito_access_token', newValue: 'renewed' }));
+  });
+  expect([auth.isAuthenticated, logouts]).toEqual([true, 0]);
+  act(() => {
+    local.data.clear();
+    events.dispatchEvent(new StorageEvent('storage', { key: 'cognito_access_token', newValue: null }));
+  });
+  expect([auth.isAuthenticated, auth.user, logouts]).toEqual([false, null, 1]);
+});

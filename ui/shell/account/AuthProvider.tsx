@@ -5,7 +5,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { endSharedVisit } from '../../cloud/account-rules';
 import { authService as defaultAuthService, type AuthService, type SignupInput } from '../../cloud/auth-service';
 import { isTransportFailure } from '../../cloud/identity-client';
-import type { StoredUser } from '../../cloud/session-store';
+import { SESSION_KEYS, type StoredUser } from '../../cloud/session-store';
 
 export interface AuthContextValue {
   user: StoredUser | null;
@@ -108,9 +108,21 @@ export function AuthProvider({ children, service = defaultAuthService, events = 
 
   useEffect(() => {
     const onUnauthorized = () => endLocally();
+    // Another tab signed out (or its session was refused): this one follows, so no
+    // tab keeps showing an account whose tokens are gone.
+    const onStorage = (event: Event) => {
+      const { key, newValue } = event as StorageEvent;
+      if ((key === SESSION_KEYS.accessToken && newValue === null) || key === null) {
+        if (!service.isAuthenticated()) endLocally();
+      }
+    };
     events.addEventListener('auth:unauthorized', onUnauthorized);
-    return () => events.removeEventListener('auth:unauthorized', onUnauthorized);
-  }, [events, endLocally]);
+    events.addEventListener('storage', onStorage);
+    return () => {
+      events.removeEventListener('auth:unauthorized', onUnauthorized);
+      events.removeEventListener('storage', onStorage);
+    };
+  }, [events, endLocally, service]);
 
   const login = useCallback<AuthContextValue['login']>(
     async (credentials) => {
