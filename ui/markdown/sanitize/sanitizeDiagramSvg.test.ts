@@ -92,7 +92,12 @@ describe('scopeDiagramCss', () => {
     ['mixed selector list', '#d .a, body{color:red}', ''],
     ['import', '@import url(x.css);#d{fill:red}', '#d{fill:red}'],
     ['font face', '@font-face{font-family:x;src:url(https://evil.example/f.woff)}', ''],
-    ['outside address in a rule', '#d .a{background:url(https://evil.example/x)}', '#d .a{background:none}'],
+    // The whole declaration goes: its value cannot be trusted once it names an address.
+    ['outside address in a rule', '#d .a{background:url(https://evil.example/x)}', ''],
+    ['outside address beside a colour', '#d .a{fill:red;background:url(https://evil.example/x)}', '#d .a{fill:red}'],
+    ['escaped url function', '#d .a{background:\\75 rl(https://evil.example/x);fill:red}', '#d .a{fill:red}'],
+    ['image-set with a bare string', '#d .a{background-image:image-set("https://evil.example/x" 1x)}', ''],
+    ['address in keyframes', '@keyframes k{to{background:url(https://evil.example/x)}}#d{fill:red}', '#d{fill:red}'],
     ['internal address in a rule', '#d .a{fill:url(#grad)}', '#d .a{fill:url(#grad)}'],
     ['keyframes', '@keyframes dash{to{stroke-dashoffset:0;}}', '@keyframes dash{to{stroke-dashoffset:0;}}'],
     ['media block', '@media (min-width:1px){body{x:y}#d .a{x:y}}', '@media (min-width:1px){#d .a{x:y}}'],

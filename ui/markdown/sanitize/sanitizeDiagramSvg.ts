@@ -1,4 +1,5 @@
 import DOMPurify, { type Config, type DOMPurify as Purifier } from 'dompurify';
+import { cssFetches, filterDeclarations } from './cssFetch';
 
 /**
  * The gate for SVG drawn by the diagram renderer. The document gate
@@ -33,8 +34,6 @@ const CONFIG: Config = {
   HTML_INTEGRATION_POINTS: { foreignobject: true },
 };
 
-const EXTERNAL_URL = /url\(\s*(?!['"]?#)[^)]*\)/gi;
-
 /** scopeDiagramCss keeps only the rules of `css` that apply inside the element with id `scope`. */
 export function scopeDiagramCss(css: string, scope: string): string {
   const prefix = `#${scope}`;
@@ -42,7 +41,7 @@ export function scopeDiagramCss(css: string, scope: string): string {
   for (const { prelude, body } of topLevelBlocks(css)) {
     const head = prelude.trim();
     if (/^@(-[a-z]+-)?keyframes\s/i.test(head)) {
-      kept.push(`${head}{${body.replace(EXTERNAL_URL, 'none')}}`);
+      if (!cssFetches(body)) kept.push(`${head}{${body}}`);
       continue;
     }
     if (/^@(media|supports)\b/i.test(head)) {
@@ -50,12 +49,15 @@ export function scopeDiagramCss(css: string, scope: string): string {
       if (inner) kept.push(`${head}{${inner}}`);
       continue;
     }
-    if (head.startsWith('@') || head === '') continue;
+    if (head.startsWith('@') || head === '' || cssFetches(head)) continue;
     const selectors = head.split(',').map((s) => s.trim());
     const inside = selectors.every((s) => s === prefix || s.startsWith(`${prefix} `) || s.startsWith(`${prefix}.`) || s.startsWith(`${prefix}:`) || s.startsWith(`${prefix}>`));
-    if (inside && !/@import/i.test(body)) kept.push(`${head}{${body.replace(EXTERNAL_URL, 'none')}}`);
+    const declarations = inside ? filterDeclarations(body) : '';
+    if (declarations.trim() !== '') kept.push(`${head}{${declarations}}`);
   }
-  return kept.join('');
+  // Whatever this reading of the sheet missed, the browser's reading of the result must load nothing.
+  const sheet = kept.join('');
+  return cssFetches(sheet) ? '' : sheet;
 }
 
 /** Splits a style sheet into its top-level `prelude { body }` blocks, skipping strings, comments and `;`-statements. */
@@ -128,8 +130,8 @@ function createPurifier(): Purifier | null {
     if (!element.getAttributeNames) return;
     for (const name of element.getAttributeNames()) {
       const value = element.getAttribute(name) ?? '';
-      if (name === 'style') element.setAttribute('style', value.replace(EXTERNAL_URL, 'none').replace(/@import/gi, ''));
-      else if (/url\(/i.test(value) && value.replace(EXTERNAL_URL, '') !== value) element.removeAttribute(name);
+      if (name === 'style') element.setAttribute('style', filterDeclarations(value));
+      else if (cssFetches(value)) element.removeAttribute(name);
     }
   });
   return instance;

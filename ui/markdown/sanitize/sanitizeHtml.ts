@@ -1,5 +1,7 @@
 import DOMPurify, { type Config, type DOMPurify as Purifier } from 'dompurify';
 import { getEmbedHosts } from './embedHosts';
+import { isAllowedImageSource, isAllowedLinkTarget, isRemoteImageSource } from './addressRules';
+import { cssFetches, filterDeclarations } from './cssFetch';
 
 /**
  * The one gate for document HTML on its way into the page (preview, reader,
@@ -7,8 +9,11 @@ import { getEmbedHosts } from './embedHosts';
  * ordinary formatting elements plus the data attributes and classes of the
  * editor's blocks — and takes out everything that can run code or reach
  * outside: scripts, event handlers, script-capable URLs, `srcdoc`, `<base>`,
- * `<meta>`, plug-ins, forms, style sheets, SVG `foreignObject`, and frames
- * that do not point at one of the configured embed players.
+ * `<meta>`, plug-ins, forms, style sheets, SVG `foreignObject`, frames
+ * that do not point at one of the configured embed players, links that lead
+ * anywhere but the web, mail or the app's own pages, and every other way of
+ * loading something: only pictures of `img` elements load (web pictures only
+ * while the user allows remote images), and styles keep no `url()`.
  */
 
 /** Data attributes the editor's HTML uses; any other data attribute is dropped. */
@@ -25,10 +30,17 @@ const FORBIDDEN_TAGS = [
   'textarea', 'select', 'option', 'optgroup', 'fieldset', 'foreignObject', 'noscript', 'template',
 ];
 
-// http(s), mail, telephone, the editor's own asset references, and relative
-// addresses; everything else with a scheme (javascript:, vbscript:, data: …) fails.
-const ALLOWED_URI = /^(?:(?:https?|mailto|tel|kavrinel):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
+// A first coarse pass (the purifier's own): http(s), mail, the editor's asset
+// references and scheme-less addresses. The hook below applies the real rules
+// per attribute and element.
+const ALLOWED_URI = /^(?:(?:https?|mailto|kavrinel):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 const URL_ATTRIBUTES = ['href', 'src', 'xlink:href', 'action', 'formaction', 'poster', 'background', 'cite', 'srcset'];
+// Attributes that load what they name, on any element; none is part of a document.
+const LOADING_ATTRIBUTES = ['srcset', 'poster', 'background', 'ping', 'cite', 'longdesc', 'lowsrc', 'dynsrc', 'data', 'codebase', 'archive', 'manifest', 'icon', 'imagesrcset'];
+// SVG presentation attributes that take a url(): only references inside the page stay.
+const PAINT_ATTRIBUTES = ['fill', 'stroke', 'filter', 'mask', 'clip-path', 'marker-start', 'marker-mid', 'marker-end', 'cursor', 'style'];
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const BLOCKED_IMAGE_CLASS = 'remote-image-blocked';
 // eslint-disable-next-line no-control-regex -- control characters are exactly what browsers ignore in URLs
 const INVISIBLE = /[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]/g;
 
@@ -93,11 +105,45 @@ function createPurifier(): Purifier | null {
       element.parentNode?.removeChild(element);
       return;
     }
+    keepOnlySafeAddresses(element);
     if (element.nodeName === 'A' && element.getAttribute('target')) {
       element.setAttribute('rel', 'noopener noreferrer nofollow');
     }
   });
   return instance;
+}
+
+/** Applies the address rules (links, pictures, styles) to one element's attributes. */
+function keepOnlySafeAddresses(element: Element): void {
+  for (const name of LOADING_ATTRIBUTES) element.removeAttribute(name);
+  const inSvg = element.namespaceURI === SVG_NS;
+  for (const name of ['href', 'xlink:href']) {
+    const value = element.getAttribute(name);
+    if (value === null) continue;
+    // Inside a drawing only a link may point outside; every other reference stays in the page.
+    const allowed = inSvg && element.localName !== 'a' ? value.trim().startsWith('#') : isAllowedLinkTarget(value);
+    if (!allowed) element.removeAttribute(name);
+  }
+  const src = element.getAttribute('src');
+  if (src !== null && element.nodeName !== 'IFRAME') {
+    if (element.nodeName !== 'IMG') element.removeAttribute('src');
+    else if (!isAllowedImageSource(src)) {
+      element.removeAttribute('src');
+      if (isRemoteImageSource(src)) {
+        element.classList.add(BLOCKED_IMAGE_CLASS);
+        element.setAttribute('title', 'Remote image not loaded');
+      }
+    }
+  }
+  for (const name of PAINT_ATTRIBUTES) {
+    const value = element.getAttribute(name);
+    if (value === null) continue;
+    if (name === 'style') {
+      const kept = filterDeclarations(value);
+      if (kept.trim() === '') element.removeAttribute('style');
+      else if (kept !== value) element.setAttribute('style', kept);
+    } else if (cssFetches(value)) element.removeAttribute(name);
+  }
 }
 
 function escapeAsText(html: string): string {
