@@ -15,6 +15,7 @@ import {
   resolveTheme,
   systemPrefersDark,
 } from './applyPreferences';
+import { setRemoteImagesAllowed } from '../../markdown/sanitize';
 import { DEFAULT_PREFERENCES, PREFERENCE_FIELDS, type ResolvedTheme, type ThemeChoice, type UserPreferences } from './types';
 
 export const PREFERENCES_STORAGE_KEY = 'kavrinel-user-preferences';
@@ -191,3 +192,8 @@ export function createPreferencesStore() {
 
 /** The application's preference store, read from local storage when the script loads. */
 export const usePreferencesStore = createPreferencesStore();
+
+// Every view that shows pictures (editor, preview, reader, exports) asks the
+// sanitising layer, which cannot see this store; it is told at once and on each change.
+setRemoteImagesAllowed(usePreferencesStore.getState().loadRemoteImages);
+usePreferencesStore.subscribe((state) => setRemoteImagesAllowed(state.loadRemoteImages));

@@ -25,6 +25,8 @@ export interface UserPreferences {
   autoSave: boolean;
   autoSaveInterval: number;
   spellCheck: boolean;
+  /** Pictures on other hosts load in the editor, preview, reader and exports ("Load remote images"). */
+  loadRemoteImages: boolean;
   autoComplete: boolean;
   mdColorTheme: string;
   defaultViewMode: string;
@@ -56,6 +58,7 @@ export const DEFAULT_PREFERENCES: Readonly<UserPreferences> = Object.freeze({
   autoSave: true,
   autoSaveInterval: 30,
   spellCheck: true,
+  loadRemoteImages: true,
   autoComplete: true,
   mdColorTheme: 'default',
   defaultViewMode: 'wysiwyg',

@@ -251,6 +251,13 @@ export function AppearanceSettings() {
             onChange={prefs.setSpellCheck}
           />
           <Toggle
+            id="pref-remote-images"
+            label="Load remote images"
+            description="Show pictures that documents link from other websites. Off: they are not fetched."
+            checked={prefs.loadRemoteImages}
+            onChange={(v) => prefs.setPreference('loadRemoteImages', v)}
+          />
+          <Toggle
             id="pref-line-numbers"
             label="Line numbers"
             description="Show line numbers in the Markdown source."

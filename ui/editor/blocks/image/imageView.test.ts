@@ -4,6 +4,7 @@ import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
 import { setupTestEditors } from '../../testing/editorFixture';
 import { IMAGE_PLACEHOLDER_TEXT } from './imageModel';
+import { setRemoteImagesAllowed } from '../../../markdown/sanitize';
 
 const makeEditor = setupTestEditors({ attached: true });
 afterEach(() => {
@@ -43,6 +44,23 @@ function drag(handle: Element, from: number, to: number) {
 }
 
 describe('image block view', () => {
+  it('fetches a web picture only while remote images are allowed, and follows the switch', () => {
+    const web = 'https://pictures.example/a.png';
+    try {
+      const { block, editor } = imageEditor(`<img src="${web}" alt="Web">`);
+      expect(block().querySelector('img')?.getAttribute('src')).toBe(web);
+      setRemoteImagesAllowed(false);
+      expect(block().querySelector('img')).toBeNull();
+      expect(block().querySelector('.image-placeholder')?.textContent).toBe(IMAGE_PLACEHOLDER_TEXT);
+      // The document keeps the address; only the fetch is withheld.
+      expect(imageAttrs(editor).src).toBe(web);
+      setRemoteImagesAllowed(true);
+      expect(block().querySelector('img')?.getAttribute('src')).toBe(web);
+    } finally {
+      setRemoteImagesAllowed(true);
+    }
+  });
+
   it('shows the placeholder while the asset is missing and the image once it arrives', () => {
     const { ydoc, block } = imageEditor('<img src="kavrinel://img/abc-1" width="400" alt="Chart">');
     const placeholder = block().querySelector('.image-placeholder') as HTMLElement;

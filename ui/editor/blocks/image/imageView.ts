@@ -1,6 +1,7 @@
 import type { Editor, NodeViewRenderer } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import type * as Y from 'yjs';
+import { onRemoteImagesChange, remoteImagesAllowed } from '../../../markdown/sanitize';
 import { ASSET_SCHEME, assetsOf, resolveAssetSource } from '../../core/assets';
 import {
   IMAGE_ALIGNMENTS,
@@ -34,6 +35,8 @@ export function displayedImageSource(ydoc: Y.Doc, src: unknown): string | null {
   const resolved = resolveAssetSource(ydoc, src.trim());
   // An asset's value comes from whoever wrote the shared document: check it like any other source.
   if (resolved === null || resolved.startsWith(ASSET_SCHEME) || !isDisplayableImageSource(resolved)) return null;
+  // A picture on another host is fetched only while the user lets remote images load.
+  if (/^https?:/i.test(resolved) && !remoteImagesAllowed()) return null;
   return resolved;
 }
 
@@ -171,6 +174,7 @@ export function imageNodeView(ydoc: Y.Doc, imageAttributes: Record<string, unkno
       if (key && event.keysChanged.has(key)) draw();
     };
     assets.observe(onAssets);
+    const stopFollowingPreference = onRemoteImagesChange(() => draw());
     draw();
 
     return {
@@ -194,7 +198,10 @@ export function imageNodeView(ydoc: Y.Doc, imageAttributes: Record<string, unkno
         (event.type === 'dragstart' && dom.classList.contains('is-resizing')) ||
         (event.target instanceof Node && (toolbar.contains(event.target) || handles.some((h) => h.contains(event.target as Node)))),
       ignoreMutation: () => true,
-      destroy: () => assets.unobserve(onAssets),
+      destroy: () => {
+        assets.unobserve(onAssets);
+        stopFollowingPreference();
+      },
     };
   };
 }

@@ -47,3 +47,20 @@ describe('tables in the editor', () => {
     expect([y.dataset.align, y.dataset.background, y.style.textAlign, y.style.backgroundColor]).toEqual(['right', 'red', 'right', 'red']);
   });
 });
+
+describe('cell styles from document text', () => {
+  it.each([
+    ['a colour', 'rgba(239,68,68,0.15)', true],
+    ['a named colour', 'yellow', true],
+    ['a colour followed by an address', 'red; background-image: url(https://evil.example/x)', false],
+    ['an escaped address', 'red;background:\\75 rl(https://evil.example/x)', false],
+  ])('%s as background', (_name, background, styled) => {
+    const editor = makeEditor();
+    editor.commands.setContent(`<table><tbody><tr><td data-background="${background.replace(/"/g, '&quot;')}"><p>x</p></td></tr></tbody></table>`);
+    const cell = editor.view.dom.querySelector('td')!;
+    expect(cell.style.backgroundColor !== '').toBe(styled);
+    expect(cell.getAttribute('style') ?? '').not.toMatch(/url|\\/);
+    // The value itself is kept for the Markdown form; only the style is withheld.
+    expect(cell.getAttribute('data-background')).toBe(background);
+  });
+});

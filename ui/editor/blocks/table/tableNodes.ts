@@ -16,17 +16,22 @@ function cellAttributes() {
   };
 }
 
+// Only these reach the style attribute: a cell value is document text, and
+// "red; background-image: url(…)" would otherwise become a request.
+const ALIGNMENTS = new Set(['left', 'center', 'right', 'justify']);
+const PLAIN_COLOUR = /^(?:#[0-9a-f]{3,8}|(?:rgba?|hsla?)\([\d\s.,%/+-]*\)|[a-z]{3,30})$/i;
+
 /** `data-align`/`data-background` for the converters plus one style attribute for the eye. */
 export function cellRender(attrs: Record<string, unknown>): Record<string, string> {
   const out: Record<string, string> = {};
   const style: string[] = [];
   if (typeof attrs.textAlign === 'string') {
     out['data-align'] = attrs.textAlign;
-    style.push(`text-align: ${attrs.textAlign}`);
+    if (ALIGNMENTS.has(attrs.textAlign)) style.push(`text-align: ${attrs.textAlign}`);
   }
   if (typeof attrs.background === 'string') {
     out['data-background'] = attrs.background;
-    style.push(`background-color: ${attrs.background}`);
+    if (PLAIN_COLOUR.test(attrs.background.trim())) style.push(`background-color: ${attrs.background.trim()}`);
   }
   if (style.length) out.style = style.join('; ');
   return out;
