@@ -144,9 +144,20 @@ export class DiagramBlockView {
     this.timer = setTimeout(() => this.render(0), RENDER_DELAY_MS);
   }
 
+  /** The addresses of the document's own images: the only ones an image shape may show. */
+  private picturesOfDocument(): Set<string> {
+    const pictures = new Set<string>();
+    if (this.editor.isDestroyed) return pictures;
+    this.editor.state.doc.descendants((node) => {
+      if (node.type.name === 'image' && typeof node.attrs.src === 'string') pictures.add(node.attrs.src.trim());
+      return true;
+    });
+    return pictures;
+  }
+
   private render(attempt: number): void {
     const mine = ++this.generation;
-    renderDiagram(newRenderId('mermaid'), cleanDiagramCode(this.node.attrs.code as string)).then(
+    renderDiagram(newRenderId('mermaid'), cleanDiagramCode(this.node.attrs.code as string), this.picturesOfDocument()).then(
       (svg) => {
         if (mine === this.generation) this.show(svg);
       },

@@ -1,5 +1,6 @@
 import { sanitizeDiagramSvg } from '../../../markdown/sanitize';
 import { loadDiagramEngine } from './renderer';
+import { secureDiagramSource, teachLabelPurifier } from './secureDiagramSource';
 
 // The renderer measures text in scratch elements it adds to the page and keeps
 // global state while it draws, so two renders at once corrupt each other:
@@ -15,15 +16,18 @@ export function removeRenderLeftovers(id: string): void {
 
 /**
  * renderDiagram draws `text` (already cleaned) as SVG under the render id
- * `id`, after every render requested before it. The SVG is purified before it
- * is returned. A failure removes the render's leftovers and rejects with the
- * renderer's error.
+ * `id`, after every render requested before it. `pictures` are the Markdown
+ * image addresses of the document the diagram belongs to: image shapes may
+ * show those and no others. What could load from outside is taken out of the
+ * text before drawing, and the SVG is purified before it is returned. A
+ * failure removes the render's leftovers and rejects with the renderer's error.
  */
-export function renderDiagram(id: string, text: string): Promise<string> {
+export function renderDiagram(id: string, text: string, pictures: ReadonlySet<string> = new Set()): Promise<string> {
   const run = tail.then(async () => {
     try {
       const engine = await loadDiagramEngine();
-      const { svg } = await engine.render(id, text);
+      teachLabelPurifier();
+      const { svg } = await engine.render(id, secureDiagramSource(text, pictures));
       return sanitizeDiagramSvg(svg);
     } catch (error) {
       removeRenderLeftovers(id);
