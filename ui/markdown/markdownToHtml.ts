@@ -7,6 +7,7 @@ import { keptHtmlPlugin } from './rules/keptHtml';
 import { mathPlugin } from './rules/math';
 import { textRunsPlugin } from './rules/textRuns';
 import { blocksPlugin } from './rules/blocks';
+import { limitsPlugin } from './rules/limits';
 import { renderPlugin } from './rules/render';
 import { normalizeTableCells } from './tableCells';
 
@@ -39,6 +40,7 @@ export function createMarkdownParser(options: MarkdownReaderOptions = PRODUCT_RE
     typographer: options.typographer,
     breaks: options.breaks,
   });
+  limitsPlugin(md);
   if (options.extensions) {
     frontMatterPlugin(md);
     renderPlugin(md);
