@@ -3,6 +3,22 @@ import type { NodeViewRenderer } from '@tiptap/core';
 /** Bounded, script-free typesetting: no \href/\htmlData trust, capped macro expansion and sizes, errors drawn not thrown. */
 export const KATEX_OPTIONS = { throwOnError: false, trust: false, strict: 'ignore', maxExpand: 1000, maxSize: 50 } as const;
 
+/** Formulas nested deeper than this (braces, \left, \begin) or longer than this are shown as source: their typeset form nests as deeply, and a few thousand levels crash the page's layout. */
+export const FORMULA_LIMITS = { nesting: 100, length: 100_000 } as const;
+
+/** formulaNesting answers how deeply a formula's groups nest. */
+export function formulaNesting(latex: string): number {
+  let depth = 0;
+  let max = 0;
+  const tokens = /\\(?:left|begin)(?![a-zA-Z])|\\(?:right|end)(?![a-zA-Z])|\\.|[{}]/g;
+  for (let m = tokens.exec(latex); m; m = tokens.exec(latex)) {
+    const t = m[0];
+    if (t === '{' || t === '\\left' || t === '\\begin') max = Math.max(max, ++depth);
+    else if (t === '}' || t === '\\right' || t === '\\end') depth = Math.max(0, depth - 1);
+  }
+  return max;
+}
+
 type Katex = typeof import('katex').default;
 let katexLoad: Promise<Katex> | null = null;
 
@@ -17,6 +33,11 @@ export function loadKatex(): Promise<Katex> {
  */
 export async function typeset(target: HTMLElement, latex: string, displayMode: boolean, errorClass: string, load: () => Promise<Pick<Katex, 'render'>> = loadKatex): Promise<void> {
   target.textContent = latex;
+  if (latex.length > FORMULA_LIMITS.length || formulaNesting(latex) > FORMULA_LIMITS.nesting) {
+    target.classList.add(errorClass);
+    target.title = 'Formula too large or too deeply nested to typeset';
+    return;
+  }
   try {
     const katex = await load();
     katex.render(latex, target, { ...KATEX_OPTIONS, displayMode });

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Editor, JSONContent } from '@tiptap/core';
 import { setupTestEditors } from '../../testing/editorFixture';
-import { typeset } from '../../core/mathView';
+import { FORMULA_LIMITS, formulaNesting, typeset } from '../../core/mathView';
 import { INLINE_MATH_INPUT } from './mathInputRules';
 
 const makeEditor = setupTestEditors();
@@ -117,6 +117,28 @@ describe('math views', () => {
     expect(target.children).toHaveLength(0);
     expect(target.classList.contains(errorClass)).toBe(true);
   });
+
+  it.each([
+    ['3,000 nested braces', `${'{'.repeat(3000)}x${'}'.repeat(3000)}`],
+    ['3,000 nested \\left', `${'\\left('.repeat(3000)}x${'\\right)'.repeat(3000)}`],
+    ['a formula longer than the bound', 'x+'.repeat(FORMULA_LIMITS.length)],
+  ])('%s is shown as source without reaching the typesetter', async (_name, latex) => {
+    const target = document.createElement('div');
+    let typeset_calls = 0;
+    const counting = () => Promise.resolve({ render: () => void typeset_calls++ });
+    await typeset(target, latex, true, 'block-math-error', counting);
+    expect(typeset_calls).toBe(0);
+    expect(target.textContent).toBe(latex);
+    expect(target.classList.contains('block-math-error')).toBe(true);
+  });
+
+  it.each([
+    ['x^{2}', 1],
+    ['\\frac{a}{\\sqrt{b}}', 2],
+    ['\\{ \\} escaped braces', 0],
+    ['\\left( \\begin{matrix} a \\end{matrix} \\right)', 3],
+    ['\\leftarrow{x}', 1],
+  ])('nesting of %s is %i', (latex, depth) => expect(formulaNesting(latex)).toBe(depth));
 
   it('a typesetter that cannot load leaves the raw source with the error class', async () => {
     const target = document.createElement('span');
