@@ -3,6 +3,7 @@ import { escapeAttribute } from './attributes';
 import { editorJsonToMarkdown } from './editorJsonToMarkdown';
 import { isKeptHtml } from './rules/keptHtml';
 import type { EditorNode } from './types';
+import { boundHtml } from './htmlLimits';
 
 /**
  * HTML → Markdown by rules (imports, Word documents, collaborative state
@@ -249,7 +250,7 @@ function fillInlineMath(html: string): string {
 export function convertHtmlByRules(html: string): string {
   converter ??= createConverter();
   // Turndown parses the text into a detached document of its own.
-  const markdown = converter.turndown(fillInlineMath(html));
+  const markdown = converter.turndown(fillInlineMath(boundHtml(html)));
   return collapseBlankLines(markdown.replace(/^[\t\r\n]+/, '').replace(/\s+$/, ''));
 }
 

@@ -2,6 +2,8 @@
 import { describe, expect, it } from 'vitest';
 import { markdownToHtml } from './markdownToHtml';
 import { DOCUMENT_LIMITS, htmlNestingDepth } from './rules/limits';
+import { boundHtml } from './htmlLimits';
+import { htmlToMarkdown } from './htmlToMarkdown';
 
 function table(columns: number, rows: number): string {
   const row = (cell: (c: number) => string) => `|${Array.from({ length: columns }, (_, c) => cell(c)).join('|')}|`;
@@ -63,5 +65,34 @@ describe('documents beyond the bounds open with nothing lost', () => {
   it('measures nesting without counting void elements or omitted end tags', () => {
     expect(htmlNestingDepth('<div><div><br><img src=x><p>a<p>b</div></div>').max).toBe(2);
     expect(htmlNestingDepth('<div title="<div>"><span/></div>').max).toBe(1);
+  });
+});
+
+describe('the HTML reader bounds', () => {
+  it('folds elements nested past the bound into text', () => {
+    // A few hundred levels here: the test DOM's own serialiser recurses (the browser suites open thousands).
+    const html = `<p>start</p>${'<div><b>'.repeat(300)}core${'</b></div>'.repeat(300)}<p>end</p>`;
+    const bounded = boundHtml(html);
+    expect(htmlNestingDepth(bounded).max).toBeLessThanOrEqual(DOCUMENT_LIMITS.htmlDepth);
+    expect(textOf(bounded)).toBe('startcoreend');
+  });
+
+  it('turns an oversized table into tab-separated text', () => {
+    const cells = Array.from({ length: 200 }, (_, c) => `<td>c${c}</td>`).join('');
+    const bounded = boundHtml(`<table><tr>${cells}</tr></table>`);
+    expect(bounded).not.toContain('<table');
+    expect(textOf(bounded)).toBe(Array.from({ length: 200 }, (_, c) => `c${c}`).join('\t'));
+  });
+
+  it('leaves ordinary HTML as it is', () => {
+    const html = '<table><tr><td>a</td></tr></table><div><p>x</p></div>';
+    expect(boundHtml(html)).toBe(html);
+  });
+
+  it('imports deeply nested HTML without losing its text', () => {
+    const markdown = htmlToMarkdown(`${'<blockquote>'.repeat(400)}words${'</blockquote>'.repeat(400)}`);
+    // Converted, not the failure fallback (which hands the HTML back).
+    expect(markdown).not.toContain('<blockquote');
+    expect(markdown).toContain('words');
   });
 });

@@ -1,5 +1,6 @@
 import { Extension } from '@tiptap/core';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { boundHtml } from '../../markdown/htmlLimits';
 import './largeDocument.css';
 
 /** From this many top-level blocks on, blocks out of view are left unrendered by the browser. */
@@ -20,6 +21,9 @@ export const LargeDocument = Extension.create({
         key: new PluginKey('largeDocument'),
         props: {
           attributes: (state): Record<string, string> => (state.doc.childCount >= LARGE_DOCUMENT_BLOCKS ? { class: LARGE_DOCUMENT_CLASS } : {}),
+          // Pasted HTML meets the same bounds as opened documents: thousands of nested
+          // elements or a 10,000-column table would otherwise stall the editor.
+          transformPastedHTML: (html: string) => boundHtml(html),
         },
       }),
     ];
