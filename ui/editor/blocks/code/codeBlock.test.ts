@@ -7,6 +7,7 @@ import { common } from 'lowlight';
 import { lowlight } from '../../core/extensions';
 import { HIGHLIGHT_LANGUAGES, loadGrammars } from './highlighter';
 import { copyText } from './copyText';
+import { HIGHLIGHT_MAX_CHARS, highlightTokens } from './highlightPlugin';
 import { COPIED_ARIA, COPIED_LABEL, COPIED_RESET_MS, COPY_ARIA, COPY_LABEL } from './codeBlockView';
 import { LANGUAGE_BADGE_COLORS, languageBadgeColors, languageDisplayName, languageOptions } from './languages';
 
@@ -64,6 +65,18 @@ function cursorAtEndOfFirstCodeBlock(editor: Editor): void {
 }
 
 const REGISTERED = ['arduino', 'bash', 'c', 'cpp', 'csharp', 'css', 'diff', 'go', 'graphql', 'ini', 'java', 'javascript', 'json', 'kotlin', 'less', 'lua', 'makefile', 'markdown', 'objectivec', 'perl', 'php', 'php-template', 'plaintext', 'python', 'python-repl', 'r', 'ruby', 'rust', 'scss', 'shell', 'sql', 'swift', 'typescript', 'vbnet', 'wasm', 'xml', 'yaml'];
+
+describe('highlighting bounds', () => {
+  beforeAll(() => loadGrammars());
+
+  it('highlights ordinary code and leaves code past the bound plain', () => {
+    const line = 'const answer = 42; // the answer\n';
+    expect(highlightTokens(lowlight, 'javascript', line).length).toBeGreaterThan(0);
+    const huge = line.repeat(Math.ceil(HIGHLIGHT_MAX_CHARS / line.length) + 1);
+    expect(highlightTokens(lowlight, 'javascript', huge)).toEqual([]);
+    expect(highlightTokens(lowlight, 'a-language-nobody-registered', huge)).toEqual([]);
+  });
+});
 
 describe('language registry', () => {
   it('registers exactly the common language set', () => {

@@ -29,8 +29,11 @@ function collectTokens(nodes: HastNode[], classes: string[], offset: { at: numbe
   }
 }
 
+/** Code longer than this is shown plain: highlighting (or guessing the language of) megabytes stalls the page for seconds. */
+export const HIGHLIGHT_MAX_CHARS = 100_000;
+
 export function highlightTokens(lowlight: Highlighter, language: string, text: string): Token[] {
-  if (!text || !lowlight.listLanguages().length) return [];
+  if (!text || text.length > HIGHLIGHT_MAX_CHARS || !lowlight.listLanguages().length) return [];
   // A language outside the registry (a file's own name for it) is guessed, as the framework does.
   const tree = lowlight.registered(language) ? lowlight.highlight(language, text) : lowlight.highlightAuto(text);
   const out: Token[] = [];
