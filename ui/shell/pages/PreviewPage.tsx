@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useMemo, useState, type MouseEvent } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { ArrowLeft, FileText, FileUp, Loader2 } from 'lucide-react';
 import { toast } from 'sonner';
@@ -40,6 +40,23 @@ export function PreviewPage() {
     );
   }
 
+  // A link followed by the page itself would replace the preview's history entry,
+  // and with it the file (the navigation state): "#…" links became a new entry
+  // without state and the file and its import button were gone. Links are
+  // followed here instead: in-page ones scroll, app pages open through the
+  // router, web and mail links open outside this page.
+  const onLinkClick = (event: MouseEvent<HTMLElement>) => {
+    const link = (event.target as Element).closest?.('a');
+    if (!link || event.defaultPrevented) return;
+    event.preventDefault();
+    const href = link.getAttribute('href') ?? '';
+    if (href.startsWith('#')) {
+      const target = href.length > 1 ? document.getElementById(decodeURIComponent(href.slice(1))) : null;
+      target?.scrollIntoView({ block: 'start' });
+    } else if (href.startsWith('/workspace')) navigate(href);
+    else if (/^(https?|mailto):/i.test(href)) window.open(href, '_blank', 'noopener,noreferrer');
+  };
+
   const onImport = async () => {
     setImporting(true);
     const next = await importPreviewedFile(payload, library.createDocument, {
@@ -77,7 +94,7 @@ export function PreviewPage() {
           </p>
         ) : (
           // The HTML comes from the shared sanitiser (see renderPreviewHtml).
-          <article className="prose" data-testid="preview-content" dangerouslySetInnerHTML={{ __html: rendered.html }} />
+          <article className="prose" data-testid="preview-content" onClick={onLinkClick} dangerouslySetInnerHTML={{ __html: rendered.html }} />
         )}
       </main>
     </div>
