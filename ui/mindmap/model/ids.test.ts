@@ -17,9 +17,7 @@ describe('createIdFactory', () => {
   });
 
   it('random ids are unique even with a stuck random source', () => {
-    let r = 0;
-    const values = [0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.9];
-    const ids = createIdFactory({ now: () => 7, random: () => values[r++ % values.length] });
+    const ids = createIdFactory({ now: () => 7, random: () => 0.1 });
     const a = ids.nextRandom('node');
     const b = ids.nextRandom('node');
     expect(a).toMatch(/^node-7-[0-9a-z]{9}$/);

@@ -29,9 +29,10 @@ export function createIdFactory(source: IdSource = systemSource) {
     },
     /** `<prefix>-<ms>-<9 random base-36 characters>`, unique likewise. */
     nextRandom(prefix: string, taken?: (id: string) => boolean): string {
-      let id: string;
-      do id = `${prefix}-${source.now()}-${randomBase36(9, source.random)}`;
-      while (issued.has(id) || taken?.(id));
+      const base = `${prefix}-${source.now()}-${randomBase36(9, source.random)}`;
+      let id = base;
+      // A repeat is all but impossible with a real random source; a counter ends it without drawing again.
+      for (let n = 2; issued.has(id) || taken?.(id); n++) id = `${base}-${n}`;
       issued.add(id);
       return id;
     },

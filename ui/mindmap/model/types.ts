@@ -103,6 +103,11 @@ export interface SavedMindmap {
   edges: CanvasEdge[];
   title: string;
   savedAt: string;
+  /**
+   * The text the nodes' line numbers refer to (the map's source when it was
+   * built), so that "Back" after reopening pairs nodes with the right headings.
+   */
+  source?: string;
 }
 
 export interface Viewport {

@@ -26,6 +26,8 @@ const WorkspaceSettingsPage = lazy(() => import('../settings/WorkspaceSettingsPa
 const LoginPage = lazy(() => import('../account/LoginPage'));
 const SignupPage = lazy(() => import('../account/SignupPage'));
 const ForgotPasswordPage = lazy(() => import('../account/ForgotPasswordPage'));
+// The mind-map studio brings the canvas library and the layout engine: on demand only.
+const MindmapPage = lazy(() => import('../../mindmap/studio/MindmapPage'));
 
 function documentView(documentId: string, view: string): ReactNode | null {
   return view === 'edit' ? <EditorRoute documentId={documentId} /> : null;
@@ -43,6 +45,14 @@ export function AppRoutes() {
       {/* The desktop window starts on the entry file itself. */}
       <Route path="/index.html" element={<Navigate to="/workspace" replace />} />
       <Route path="/workspace" element={<WorkspacePage sidebar={<Sidebar />} tabBar={<TabBar />} />} />
+      <Route
+        path="/workspace/doc/:id/mindmap"
+        element={
+          <Lazy>
+            <MindmapPage />
+          </Lazy>
+        }
+      />
       <Route path="/workspace/doc/:id/:view" element={<WorkspacePage sidebar={<Sidebar />} tabBar={<TabBar />} documentView={documentView} />} />
       <Route
         path="/workspace/:workspaceId/settings"
@@ -61,7 +71,14 @@ export function AppRoutes() {
           </Lazy>
         }
       />
-      <Route path="/studio2" element={<NotAvailablePage feature="Mindmap Studio" />} />
+      <Route
+        path="/studio2"
+        element={
+          <Lazy>
+            <MindmapPage />
+          </Lazy>
+        }
+      />
       <Route path="/flow" element={<NotAvailablePage feature="Flow Studio" />} />
       <Route path="/presentation/:presentationId/edit" element={<NotAvailablePage feature="The presentation editor" />} />
       <Route path="/presentation/:presentationId/present" element={<NotAvailablePage feature="The presentation player" />} />

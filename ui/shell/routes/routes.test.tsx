@@ -84,8 +84,28 @@ describe('route table', () => {
     expect(screen.getByRole('heading', { name: 'Oops! Page not found' })).toBeTruthy();
   });
 
+  it('/studio2 opens the mind-map studio on its own session', async () => {
+    // The canvas measures itself; jsdom has no layout to observe.
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    try {
+      renderAt('/studio2');
+      expect(await screen.findByTestId('mindmap-studio', {}, { timeout: 15_000 })).toBeTruthy();
+      expect(await screen.findByText('Central Idea', {}, { timeout: 15_000 })).toBeTruthy();
+      expect(screen.queryByRole('button', { name: 'Back' })).toBeNull();
+      expect(screen.queryByRole('heading', { name: 'Mindmap Studio is not available yet' })).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it.each([
-    ['/studio2', 'Mindmap Studio is not available yet'],
     ['/flow', 'Flow Studio is not available yet'],
     ['/presentation/p1/present', 'The presentation player is not available yet'],
   ])('%s shows a plain "not available yet" state', (path, heading) => {

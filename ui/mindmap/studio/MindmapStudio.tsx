@@ -1,0 +1,344 @@
+import '@xyflow/react/dist/style.css';
+import './studio.css';
+import {
+  Background,
+  BackgroundVariant,
+  Controls,
+  MiniMap,
+  ReactFlow,
+  applyEdgeChanges,
+  applyNodeChanges,
+  type Connection,
+  type Edge,
+  type EdgeChange,
+  type Node,
+  type NodeChange,
+} from '@xyflow/react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { canvasIds } from '../model/ids';
+import { mindmapSessionStore, DEFAULT_SESSION } from '../model/MindmapSessionStore';
+import { readMindmap } from '../model/reader';
+import { studioSessionStore } from '../model/StudioSessionStore';
+import type { CanvasEdge, CanvasNode } from '../model/types';
+import { createWorkerEngine, type LayoutEngine } from '../layout/engine';
+import { runLayout } from '../layout/runLayout';
+import type { LayoutMode } from '../layout/layoutGraph';
+import { addChild, connect, deleteNodes, groupNodes, styledEdge, type EdgeDefaults } from './canvasOps';
+import { mergeBackIntoDocument, saveMindmapToDocument, type StudioDocuments } from './documentBridge';
+import { freshMap, mapFromDocument, mapFromHandoff, mapFromSession, mapFromStudioSession, type InitialMap } from './loadMap';
+import { NODE_COMPONENTS } from './nodes';
+import { StudioActionsContext, type StudioActions } from './StudioContext';
+
+export const SESSION_SAVE_MS = 1000;
+export const DOCUMENT_SAVE_MS = 2000;
+
+export interface MindmapStudioProps {
+  /** The document the studio opened on; none for the free studio. */
+  documentId?: string;
+  documents: StudioDocuments;
+  /** Engine factory; the worker engine unless a test gives another. */
+  createEngine?: () => Promise<LayoutEngine>;
+}
+
+/** Canvas records without what the canvas adds at run time (selection, measurements). */
+function toRecords(nodes: readonly Node[], edges: readonly Edge[]): { nodes: CanvasNode[]; edges: CanvasEdge[] } {
+  const read = readMindmap({ nodes, edges });
+  return read.ok ? { nodes: read.map.nodes, edges: read.map.edges } : { nodes: [], edges: [] };
+}
+
+const ADD_ITEMS: Array<{ label: string; prefix: string; data: CanvasNode['data']; type?: CanvasNode['type']; base: [number, number, number, number] }> = [
+  { label: 'Pill node', prefix: 'node-main', data: { label: 'New node', shape: 'rounded-full', color: 'indigo' }, base: [200, 200, 120, 120] },
+  { label: 'Rectangle node', prefix: 'node-sub', data: { label: 'New node', shape: 'rounded-xl', color: 'blue' }, base: [260, 260, 220, 200] },
+  { label: 'Circle node', prefix: 'node-circle', data: { label: 'Circle', shape: 'circle', color: 'pink' }, base: [220, 260, 160, 220] },
+  { label: 'Diamond node', prefix: 'node-diamond', data: { label: 'Decision', shape: 'diamond', color: 'purple' }, base: [220, 260, 160, 220] },
+  { label: 'Hexagon node', prefix: 'node-hex', data: { label: 'Component', shape: 'hexagon', color: 'teal' }, base: [260, 260, 200, 220] },
+  { label: 'Sticky note', prefix: 'node-sticky', data: { label: 'Sticky note', shape: 'rounded-md', color: 'yellow', description: 'Quick thought' }, base: [240, 260, 220, 220] },
+  { label: 'Callout block', prefix: 'node-callout', data: { label: 'Callout', shape: 'rounded-2xl', color: 'orange' }, base: [260, 260, 260, 220] },
+  { label: 'Milestone / group', prefix: 'milestone', type: 'milestone', data: { label: 'Milestone / phase', description: 'Drag nodes inside to group them', groupedNodeIds: [] }, base: [180, 240, 260, 200] },
+  { label: 'Icon card', prefix: 'icon', type: 'icon', data: { title: 'System / Service', subtitle: 'Describe responsibility', icon: 'tabler:brand-abstract', color: '#4f46e5' }, base: [240, 260, 180, 220] },
+];
+
+/** The Mindmap Studio: a canvas of nodes and edges saved to its session and its document. */
+export default function MindmapStudio({ documentId, documents, createEngine = createWorkerEngine }: MindmapStudioProps) {
+  const navigate = useNavigate();
+  const sessionKey = documentId ?? DEFAULT_SESSION;
+  const [nodes, setNodes] = useState<Node[]>([]);
+  const [edges, setEdges] = useState<Edge[]>([]);
+  const [title, setTitle] = useState('');
+  const [loaded, setLoaded] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [layoutMode, setLayoutMode] = useState<LayoutMode>('manual');
+  const [edgeDefaults] = useState<EdgeDefaults>({ type: 'default', style: 'solid' });
+  const source = useRef('');
+  const engine = useRef<Promise<LayoutEngine> | null>(null);
+  const closed = useRef(new AbortController());
+  const latest = useRef({ nodes, edges, title });
+  latest.current = { nodes, edges, title };
+
+  const engineOnce = useCallback(() => (engine.current ??= createEngine()), [createEngine]);
+
+  useEffect(() => {
+    const controller = closed.current;
+    return () => {
+      controller.abort();
+      void engine.current?.then((e) => e.dispose()).catch(() => undefined);
+    };
+  }, []);
+
+  const layout = useCallback(
+    async (list: CanvasNode[], links: CanvasEdge[], mode: string): Promise<CanvasNode[] | null> => {
+      const outcome = await runLayout(engineOnce(), { nodes: list, edges: links, mode, signal: closed.current.signal });
+      return outcome.kind === 'done' ? outcome.nodes : outcome.kind === 'failed' ? list : null;
+    },
+    [engineOnce],
+  );
+
+  // Load once: a hand-off for this document wins over a saved map, which wins over the canvas session.
+  useEffect(() => {
+    let cancelled = false;
+    const show = async (map: InitialMap) => {
+      let list = map.nodes;
+      if (map.layout && list.length > 0) {
+        const laid = await layout(list, map.edges, 'tree');
+        if (laid === null || cancelled) return;
+        list = laid;
+      }
+      if (cancelled) return;
+      source.current = map.source;
+      setNodes(list as Node[]);
+      setEdges(map.edges.map((e) => styledEdge(e, { type: e.type ?? 'default', style: 'solid' })) as Edge[]);
+      setTitle(map.title);
+      if (map.layout) setLayoutMode('tree');
+      setLoaded(true);
+    };
+    const load = async () => {
+      studioSessionStore.cleanupOldSessions();
+      const handoff = studioSessionStore.getMindmapData(documentId ?? '');
+      if (handoff) {
+        studioSessionStore.clearMindmapData();
+        return show(mapFromHandoff(handoff));
+      }
+      const session = studioSessionStore.getSession(documentId ?? '');
+      if (session) {
+        studioSessionStore.clearSession();
+        const map = mapFromStudioSession(session);
+        if (map) return show(map);
+      }
+      if (documentId) {
+        try {
+          const record = await documents.getDocument(documentId);
+          const map = record ? mapFromDocument(record) : null;
+          if (map) return show(map);
+          if (record && record.type !== 'mindmap') source.current = '';
+        } catch (error) {
+          console.error('❌ Failed to load saved mindmap:', error);
+        }
+        console.log('📝 No saved mindmap found, starting fresh');
+      }
+      return show(mapFromSession(mindmapSessionStore().getState().getSession(sessionKey)) ?? freshMap());
+    };
+    void load();
+    return () => {
+      cancelled = true;
+    };
+    // Loads once per document.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [documentId]);
+
+  // Saves: the canvas session after 1 s, the document after 2 s; both flushed on leaving.
+  const pending = useRef<{ session: ReturnType<typeof setTimeout> | null; document: ReturnType<typeof setTimeout> | null }>({ session: null, document: null });
+  const saveSession = useCallback(() => {
+    const records = toRecords(latest.current.nodes, latest.current.edges);
+    mindmapSessionStore().getState().updateSession(sessionKey, { ...records, title: latest.current.title });
+  }, [sessionKey]);
+  const saveDocument = useCallback(async () => {
+    if (!documentId) return;
+    const records = toRecords(latest.current.nodes, latest.current.edges);
+    if (records.nodes.length === 0) return;
+    try {
+      await saveMindmapToDocument(documentId, { ...records, title: latest.current.title, savedAt: new Date().toISOString(), source: source.current }, { documents });
+    } catch (error) {
+      console.error('❌ Failed to auto-save mindmap:', error);
+    }
+  }, [documentId, documents]);
+  const flush = useCallback(async () => {
+    const { session, document } = pending.current;
+    pending.current = { session: null, document: null };
+    if (session) {
+      clearTimeout(session);
+      saveSession();
+    }
+    if (document) {
+      clearTimeout(document);
+      await saveDocument();
+    }
+  }, [saveSession, saveDocument]);
+
+  useEffect(() => {
+    if (!loaded) return;
+    if (pending.current.session) clearTimeout(pending.current.session);
+    pending.current.session = setTimeout(() => {
+      pending.current.session = null;
+      saveSession();
+    }, SESSION_SAVE_MS);
+  }, [nodes, edges, loaded, saveSession]);
+  useEffect(() => {
+    if (!loaded || !documentId) return;
+    if (pending.current.document) clearTimeout(pending.current.document);
+    pending.current.document = setTimeout(() => {
+      pending.current.document = null;
+      void saveDocument();
+    }, DOCUMENT_SAVE_MS);
+  }, [nodes, edges, title, loaded, documentId, saveDocument]);
+  useEffect(() => {
+    const onHide = () => void flush();
+    window.addEventListener('pagehide', onHide);
+    return () => {
+      window.removeEventListener('pagehide', onHide);
+      void flush();
+    };
+  }, [flush]);
+
+  const actions = useMemo<StudioActions>(
+    () => ({
+      addChild: (parentId) => {
+        const next = addChild(latest.current.nodes as CanvasNode[], latest.current.edges as CanvasEdge[], parentId, edgeDefaults);
+        setNodes(next.nodes as Node[]);
+        setEdges(next.edges as Edge[]);
+      },
+      deleteNode: (id) => {
+        if (!window.confirm('Delete this node?')) return;
+        const next = deleteNodes(latest.current.nodes as CanvasNode[], latest.current.edges as CanvasEdge[], [id]);
+        setNodes(next.nodes as Node[]);
+        setEdges(next.edges as Edge[]);
+      },
+      deleteMilestone: (id) => {
+        if (!window.confirm('Delete this milestone and all grouped nodes?')) return;
+        const next = deleteNodes(latest.current.nodes as CanvasNode[], latest.current.edges as CanvasEdge[], [id]);
+        setNodes(next.nodes as Node[]);
+        setEdges(next.edges as Edge[]);
+      },
+      renameNode: (id, label) => setNodes((list) => list.map((n) => (n.id === id ? { ...n, data: { ...n.data, label } } : n))),
+    }),
+    [edgeDefaults],
+  );
+
+  const onNodesChange = useCallback((changes: NodeChange[]) => setNodes((list) => applyNodeChanges(changes, list)), []);
+  const onEdgesChange = useCallback((changes: EdgeChange[]) => setEdges((list) => applyEdgeChanges(changes, list)), []);
+  const onConnect = useCallback((c: Connection) => setEdges((list) => connect(list as CanvasEdge[], c, edgeDefaults) as Edge[]), [edgeDefaults]);
+
+  const chooseLayout = useCallback(
+    async (mode: LayoutMode) => {
+      if (mode === layoutMode) return;
+      setLayoutMode(mode);
+      if (mode === 'manual') return;
+      const records = toRecords(latest.current.nodes, latest.current.edges);
+      const laid = await layout(records.nodes, records.edges, mode);
+      if (!laid) return;
+      const byId = new Map(laid.map((n) => [n.id, n]));
+      setNodes((list) => list.map((n) => (byId.has(n.id) ? { ...n, position: byId.get(n.id)!.position, ...(byId.get(n.id)!.style && { style: byId.get(n.id)!.style }) } : n)));
+    },
+    [layout, layoutMode],
+  );
+
+  const add = (item: (typeof ADD_ITEMS)[number]) => {
+    const r = Math.random;
+    const [x0, xr, y0, yr] = item.base;
+    const taken = new Set(latest.current.nodes.map((n) => n.id));
+    const node: CanvasNode = { id: canvasIds.next(item.prefix, (id) => taken.has(id)), type: item.type ?? 'mindNode', position: { x: x0 + r() * xr, y: y0 + r() * yr }, data: { ...item.data } };
+    setNodes((list) => [...list, node as Node]);
+  };
+
+  const selected = nodes.filter((n) => n.selected).map((n) => n.id);
+  const group = () => {
+    const result = groupNodes(latest.current.nodes as CanvasNode[], selected);
+    if (!result.ok) return setNotice(result.message);
+    setNodes(result.nodes.map((n) => ({ ...n, selected: false })) as Node[]);
+  };
+
+  const back = async () => {
+    if (!documentId) {
+      console.log('Not in workspace context, navigating to editor anyway');
+      navigate('/workspace');
+      return;
+    }
+    await flush();
+    try {
+      const records = toRecords(latest.current.nodes, latest.current.edges);
+      const outcome = await mergeBackIntoDocument(documentId, { source: source.current, ...records }, { documents });
+      if (outcome.kind === 'kept') setNotice('The document has text that the map was not built from: it was left unchanged.');
+    } catch (error) {
+      console.error('❌ Failed to merge mindmap into document:', error);
+      setNotice('The mind map could not be written into the document.');
+      return;
+    }
+    navigate(`/workspace/doc/${encodeURIComponent(documentId)}/edit`);
+  };
+
+  return (
+    <StudioActionsContext.Provider value={actions}>
+      <div className="mm-studio" data-testid="mindmap-studio">
+        <div className="mm-toolbar" role="toolbar">
+          {documentId ? (
+            <button type="button" title="Save mindmap and return to editor" onClick={() => void back()}>
+              Back
+            </button>
+          ) : null}
+          <input className="mm-title" aria-label="Title" value={title} onChange={(e) => setTitle(e.target.value)} />
+          <details className="mm-menu">
+            <summary>Add</summary>
+            <div role="menu" aria-label="Insert shape">
+              {ADD_ITEMS.map((item) => (
+                <button key={item.label} type="button" role="menuitem" onClick={() => add(item)}>
+                  {item.label}
+                </button>
+              ))}
+            </div>
+          </details>
+          <button type="button" disabled={selected.length < 2} title={selected.length < 2 ? 'Select 2+ nodes to group' : `Group ${selected.length} selected nodes`} onClick={group}>
+            Group{selected.length >= 2 ? ` (${selected.length})` : ''}
+          </button>
+          <label className="mm-layout">
+            Layout
+            <select aria-label="Layout" value={layoutMode} onChange={(e) => void chooseLayout(e.target.value as LayoutMode)}>
+              <option value="manual">✋ Manual</option>
+              <option value="tree">🌳 Tree</option>
+              <option value="radial">🎯 Radial</option>
+              <option value="force">⚛️ Force</option>
+            </select>
+          </label>
+          {notice ? (
+            <output className="mm-notice" onClick={() => setNotice(null)}>
+              {notice}
+            </output>
+          ) : null}
+        </div>
+        <div className="mm-canvas">
+          {loaded ? (
+            <ReactFlow
+              nodes={nodes}
+              edges={edges}
+              nodeTypes={NODE_COMPONENTS}
+              onNodesChange={onNodesChange}
+              onEdgesChange={onEdgesChange}
+              onConnect={onConnect}
+              fitView
+              fitViewOptions={{ padding: 0.2 }}
+              minZoom={0.05}
+              maxZoom={2}
+              multiSelectionKeyCode="Shift"
+              proOptions={{ hideAttribution: true }}
+            >
+              <Background variant={BackgroundVariant.Dots} gap={20} size={1} />
+              <Controls />
+              <MiniMap position="bottom-left" nodeColor="#6366f1" />
+            </ReactFlow>
+          ) : (
+            <div className="mm-loading">Loading mindmap...</div>
+          )}
+        </div>
+      </div>
+    </StudioActionsContext.Provider>
+  );
+}

@@ -1,0 +1,18 @@
+import { createContext, useContext } from 'react';
+
+/**
+ * What nodes may ask of the studio. It reaches them through context rather
+ * than through node data, so saved records stay plain data.
+ */
+export interface StudioActions {
+  addChild(parentId: string): void;
+  deleteNode(id: string): void;
+  deleteMilestone(id: string): void;
+  renameNode(id: string, label: string): void;
+}
+
+const noop: StudioActions = { addChild: () => undefined, deleteNode: () => undefined, deleteMilestone: () => undefined, renameNode: () => undefined };
+
+export const StudioActionsContext = createContext<StudioActions>(noop);
+
+export const useStudioActions = (): StudioActions => useContext(StudioActionsContext);

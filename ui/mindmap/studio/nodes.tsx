@@ -1,0 +1,184 @@
+import { Handle, Position, type NodeProps } from '@xyflow/react';
+import { useState, type KeyboardEvent } from 'react';
+import type { CanvasNodeData } from '../model/types';
+import { useStudioActions } from './StudioContext';
+
+const GRADIENTS: Record<string, string> = {
+  indigo: 'linear-gradient(135deg, #6366f1, #4f46e5)',
+  blue: 'linear-gradient(135deg, #3b82f6, #2563eb)',
+  purple: 'linear-gradient(135deg, #a855f7, #9333ea)',
+  pink: 'linear-gradient(135deg, #ec4899, #db2777)',
+  red: 'linear-gradient(135deg, #ef4444, #dc2626)',
+  orange: 'linear-gradient(135deg, #f97316, #ea580c)',
+  yellow: 'linear-gradient(135deg, #eab308, #ca8a04)',
+  green: 'linear-gradient(135deg, #22c55e, #16a34a)',
+  teal: 'linear-gradient(135deg, #14b8a6, #0d9488)',
+};
+
+/** A gradient for a palette name; a `#rrggbb` value (already checked by the reader) is used flat. */
+export function nodeBackground(color: string | undefined): string {
+  if (color && /^#[0-9a-fA-F]{6}$/.test(color)) return color;
+  return GRADIENTS[color ?? ''] ?? GRADIENTS.indigo;
+}
+
+const RADIUS: Record<string, string> = {
+  'rounded-full': '9999px',
+  'rounded-xl': '12px',
+  'rounded-2xl': '16px',
+  'rounded-md': '6px',
+  rounded: '8px',
+  'rounded-none': '0',
+  circle: '9999px',
+};
+
+function FourSides() {
+  return (
+    <>
+      <Handle id="target-top" type="target" position={Position.Top} />
+      <Handle id="target-left" type="target" position={Position.Left} />
+      <Handle id="target-right" type="target" position={Position.Right} />
+      <Handle id="target-bottom" type="target" position={Position.Bottom} />
+      <Handle id="source-top" type="source" position={Position.Top} />
+      <Handle id="source-left" type="source" position={Position.Left} />
+      <Handle id="source-right" type="source" position={Position.Right} />
+      <Handle id="source-bottom" type="source" position={Position.Bottom} />
+    </>
+  );
+}
+
+/** A labelled shape. Labels are drawn as text, never as markup. */
+export function MindNode({ id, data, selected }: NodeProps) {
+  const d = data as CanvasNodeData;
+  const actions = useStudioActions();
+  const [editing, setEditing] = useState(false);
+  const [draft, setDraft] = useState(d.label ?? '');
+  const shape = d.shape ?? 'rounded-full';
+  const commit = () => {
+    setEditing(false);
+    if (draft !== d.label) actions.renameNode(id, draft);
+  };
+  const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Enter') commit();
+    if (event.key === 'Escape') {
+      setDraft(d.label ?? '');
+      setEditing(false);
+    }
+  };
+  const style = {
+    background: nodeBackground(d.color),
+    borderRadius: RADIUS[shape] ?? '8px',
+    ...(shape === 'diamond' && { width: 120, height: 120, transform: 'rotate(45deg)' }),
+    ...(shape === 'hexagon' && { minWidth: 160, clipPath: 'polygon(30% 0%, 70% 0%, 100% 50%, 70% 100%, 30% 100%, 0% 50%)' }),
+  };
+  return (
+    <div className={`mm-node mm-shape-${shape}${selected ? ' is-selected' : ''}`} style={style} title="Double-click to edit label" onDoubleClick={() => setEditing(true)}>
+      <FourSides />
+      <div className="mm-node-label" style={shape === 'diamond' ? { transform: 'rotate(-45deg)' } : undefined}>
+        {editing ? (
+          <input className="nodrag" aria-label="Node label" autoFocus value={draft} onChange={(e) => setDraft(e.target.value)} onBlur={commit} onKeyDown={onKey} />
+        ) : (
+          d.label
+        )}
+      </div>
+      {d.description ? <span className="mm-node-note" aria-label="Has description" /> : null}
+      {d.status && d.showStatusIcon !== false ? <span className="mm-node-status">{d.status}</span> : null}
+      {selected && !editing ? (
+        <div className="mm-node-toolbar nodrag">
+          <button type="button" onClick={() => actions.addChild(id)}>
+            Add Child
+          </button>
+          <button type="button" onClick={() => setEditing(true)}>
+            Edit
+          </button>
+          <button type="button" onClick={() => actions.deleteNode(id)}>
+            Delete
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+export function MilestoneNode({ id, data, selected }: NodeProps) {
+  const d = data as CanvasNodeData;
+  const actions = useStudioActions();
+  const count = d.groupedNodeIds?.length ?? 0;
+  return (
+    <div className={`mm-milestone${selected ? ' is-selected' : ''}`}>
+      <div className="mm-milestone-title">
+        <span>{d.label}</span>
+        <span className="mm-milestone-count">{count}</span>
+      </div>
+      {count === 0 ? (
+        <div className="mm-milestone-empty">
+          <strong>Empty Milestone</strong>
+          <span>Drag nodes here to group them</span>
+        </div>
+      ) : null}
+      {selected ? (
+        <div className="mm-node-toolbar nodrag">
+          <button type="button" onClick={() => actions.deleteMilestone(id)}>
+            Delete Milestone
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+/** Icons are drawn from bundled data only; until a name is known, a neutral placeholder. */
+function IconGlyph({ size }: { size: number }) {
+  return <span className="mm-icon-placeholder" style={{ width: size, height: size }} aria-hidden="true" />;
+}
+
+export function IconCardNode({ data }: NodeProps) {
+  const d = data as CanvasNodeData;
+  return (
+    <div className="mm-card">
+      <Handle type="target" position={Position.Top} id="target-top" />
+      <IconGlyph size={28} />
+      <div>
+        <div className="mm-card-title">{d.title}</div>
+        {d.subtitle ? <div className="mm-card-subtitle">{d.subtitle}</div> : null}
+      </div>
+      <Handle type="source" position={Position.Bottom} id="source-bottom" />
+    </div>
+  );
+}
+
+const AWS_STATUS: Record<string, string> = { ok: '#10b981', warn: '#f59e0b', error: '#ef4444' };
+
+export function AwsNode({ data }: NodeProps) {
+  const d = data as CanvasNodeData;
+  return (
+    <div className="mm-card">
+      <Handle type="target" position={Position.Top} id="target-top" />
+      <span className="mm-aws-glyph">{d.icon === 'aws.alb' ? 'ALB' : 'EC2'}</span>
+      <div>
+        <div className="mm-card-title">{d.title}</div>
+        {d.subtitle ? <div className="mm-card-subtitle">{d.subtitle}</div> : null}
+      </div>
+      <span className="mm-aws-status" style={{ background: AWS_STATUS[d.status ?? 'ok'] ?? AWS_STATUS.ok }} />
+      <Handle type="source" position={Position.Bottom} id="source-bottom" />
+    </div>
+  );
+}
+
+export function StandaloneIconNode({ data }: NodeProps) {
+  const d = data as CanvasNodeData;
+  return (
+    <div className="mm-standalone" title={d.title}>
+      <Handle type="target" position={Position.Top} id="target-top" />
+      <IconGlyph size={d.size ?? 48} />
+      <Handle type="source" position={Position.Bottom} id="source-bottom" />
+    </div>
+  );
+}
+
+export const NODE_COMPONENTS = {
+  mindNode: MindNode,
+  milestone: MilestoneNode,
+  icon: IconCardNode,
+  standaloneIcon: StandaloneIconNode,
+  aws: AwsNode,
+};
