@@ -101,6 +101,8 @@ describe('route table', () => {
       expect(screen.queryByRole('button', { name: 'Back' })).toBeNull();
       expect(screen.queryByRole('heading', { name: 'Mindmap Studio is not available yet' })).toBeNull();
     } finally {
+      // Unmount first: the canvas still observes its size until it is gone.
+      cleanup();
       vi.unstubAllGlobals();
     }
   });
