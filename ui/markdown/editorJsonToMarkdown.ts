@@ -136,7 +136,9 @@ function inlineContent(nodes: EditorNode[] | undefined, options: InlineOptions):
       const marks = sortedMarks(node.marks);
       const inLink = marks.some((m) => m.type === 'link');
       const ctx: EscapeContext = { lineStart, listItemStart, inLink, paragraph: factsOf() };
-      out += wrapMarks(escapeMarkdownText(text, ctx), text, marks);
+      // Code is written from the raw text: escaping it would be wasted work.
+      const code = marks.some((m) => m.type === 'code');
+      out += wrapMarks(code ? text : escapeMarkdownText(text, ctx), text, marks);
       lineStart = false;
       listItemStart = false;
       continue;

@@ -94,6 +94,11 @@ function mathAt(text: string, start: number): boolean | 'open' {
   return true;
 }
 
+function someEscaped(text: string, escape: Uint8Array, ch: string): boolean {
+  for (let i = text.indexOf(ch); i >= 0; i = text.indexOf(ch, i + 1)) if (escape[i]) return true;
+  return false;
+}
+
 /**
  * Each "$" was judged on the text as typed; once some are escaped, the reader
  * sees different text ("a $$y$$ b" with the second "$" escaped makes the first
@@ -234,7 +239,8 @@ export function escapeMarkdownText(text: string, ctx: EscapeContext): string {
     }
   }
 
-  if (facts.mathPossible && text.includes('$')) escapeMathOpeners(text, escape);
+  // Only an escaped "$" changes how the reader sees its neighbours.
+  if (facts.mathPossible && text.includes('$') && someEscaped(text, escape, '$')) escapeMathOpeners(text, escape);
 
   let out = '';
   let last = 0;
