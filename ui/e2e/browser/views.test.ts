@@ -73,6 +73,9 @@ describe('view modes', () => {
     expect(await page.locator('.doc-views').getAttribute('data-view')).toBe('split');
     await editableEditor(page).getByText('Section 40', { exact: true }).waitFor({ timeout: LONG });
     await page.screenshot({ path: path.join(ARTIFACTS, 'views-split.png') });
+    await page.getByRole('button', { name: 'Dark mode' }).click();
+    await page.screenshot({ path: path.join(ARTIFACTS, 'views-split-dark.png') });
+    await page.getByRole('button', { name: 'Light mode' }).click();
 
     // The divider: drag to 30 %, never below 20 %.
     const body = (await page.locator('.split-view').boundingBox())!;

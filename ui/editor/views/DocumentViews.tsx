@@ -8,6 +8,7 @@ import { SourceSettingsMenu } from './SourceSettingsMenu';
 import { SourceView } from './SourceView';
 import { SOURCE_APPLY_META } from './sourceApply';
 import { SourceSync } from './sourceSync';
+import { applySpellCheck } from './spellCheck';
 import { SplitPanes } from './SplitPanes';
 import { initialView, rememberView, stateOfView, transitionFor, viewOfState, type DocumentView, type ViewRequest, type ViewState } from './viewModes';
 import { ViewSwitch } from './ViewSwitch';
@@ -74,6 +75,8 @@ export function DocumentViews(props: DocumentViewsProps) {
   useState(() => {
     if (showsSource) sync.regenerate();
   });
+
+  useEffect(() => applySpellCheck(editor, preferences.spellCheck), [editor, preferences.spellCheck]);
 
   const view = viewOfState(state);
   useEffect(() => {
