@@ -518,7 +518,11 @@ function footnoteLabel(node: EditorNode): string {
  * separated by one blank line (more only for empty paragraphs).
  */
 function joinBlocks(nodes: EditorNode[]): string {
-  let buffer = '\n';
+  // Parts are joined once at the end and only the last two characters are kept
+  // for the blank-line check: asking a string grown by += for its end flattens
+  // it every time, which made a 1 MB document take seconds (quadratic).
+  const parts: string[] = ['\n'];
+  let tail = '\n';
   let previous: EditorNode | undefined;
   let previousAlternate = false;
   for (const node of nodes) {
@@ -533,10 +537,11 @@ function joinBlocks(nodes: EditorNode[]): string {
     if (!out) continue;
     // Blank lines do not end a list: only another block keeps two lists apart.
     if (!isEmptyParagraph(node)) previous = node;
-    if (out !== '\n' && out.startsWith('\n') && buffer.endsWith('\n\n')) out = out.replace(/^\n+/, '');
-    buffer += out;
+    if (out !== '\n' && out.startsWith('\n') && tail === '\n\n') out = out.replace(/^\n+/, '');
+    parts.push(out);
+    tail = out.length >= 2 ? out.slice(-2) : (tail + out).slice(-2);
   }
-  return buffer.trim();
+  return parts.join('').trim();
 }
 
 /** editorJsonToMarkdown writes the editor's JSON document as the dialect's Markdown, trimmed. */
