@@ -6,6 +6,7 @@ import { SIX_DIGITS, failureText } from '../../cloud/account-rules';
 import { useAuth } from './AuthProvider';
 import { AuthLayout, CodeInput, Field } from './AuthLayout';
 import { PasswordStrength, checkNewPassword } from './SignupPage';
+import { useBusyWork } from './useBusyWork';
 
 export default function ForgotPasswordPage() {
   const auth = useAuth();
@@ -15,16 +16,7 @@ export default function ForgotPasswordPage() {
   const [password, setPassword] = useState('');
   const [confirmation, setConfirmation] = useState('');
   const [sent, setSent] = useState(false);
-  const [busy, setBusy] = useState(false);
-
-  const run = async (work: () => Promise<void>) => {
-    setBusy(true);
-    try {
-      await work();
-    } finally {
-      setBusy(false);
-    }
-  };
+  const [busy, run] = useBusyWork();
 
   const onSend = (e: FormEvent) => {
     e.preventDefault();

@@ -6,6 +6,7 @@ import { SIX_DIGITS, errorCode, failureText, inviteQuery, postSignInPath } from 
 import { authService } from '../../cloud/auth-service';
 import { useAuth } from './AuthProvider';
 import { AuthLayout, CodeInput, Field } from './AuthLayout';
+import { useBusyWork } from './useBusyWork';
 
 type Step = 'password' | 'mfa' | 'recovery-request' | 'recovery-confirm';
 
@@ -29,7 +30,7 @@ export default function LoginPage() {
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const [code, setCode] = useState('');
-  const [busy, setBusy] = useState(false);
+  const [busy, run] = useBusyWork();
 
   // Someone already signed in goes straight on; the query leaves the address bar with the page.
   useEffect(() => {
@@ -39,15 +40,6 @@ export default function LoginPage() {
   const welcome = () => {
     toast.success('Welcome back!', { description: "You've successfully logged in." });
     navigate(target, { replace: true });
-  };
-
-  const run = async (work: () => Promise<void>) => {
-    setBusy(true);
-    try {
-      await work();
-    } finally {
-      setBusy(false);
-    }
   };
 
   const onPassword = (e: FormEvent) => {

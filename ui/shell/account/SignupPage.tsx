@@ -5,6 +5,7 @@ import { Loader2 } from 'lucide-react';
 import { MIN_PASSWORD_LENGTH, SIX_DIGITS, errorCode, failureText, inviteQuery, passwordStrength, postSignInPath } from '../../cloud/account-rules';
 import { useAuth } from './AuthProvider';
 import { AuthLayout, CodeInput, Field } from './AuthLayout';
+import { useBusyWork } from './useBusyWork';
 
 const STRENGTH_LABELS = ['Too weak', 'Weak', 'Fair', 'Good', 'Strong'];
 
@@ -47,16 +48,7 @@ export default function SignupPage() {
   const [code, setCode] = useState('');
   const [codeError, setCodeError] = useState<string | null>(null);
   const [confirming, setConfirming] = useState(false);
-  const [busy, setBusy] = useState(false);
-
-  const run = async (work: () => Promise<void>) => {
-    setBusy(true);
-    try {
-      await work();
-    } finally {
-      setBusy(false);
-    }
-  };
+  const [busy, run] = useBusyWork();
 
   const onSignup = (e: FormEvent) => {
     e.preventDefault();
