@@ -60,20 +60,22 @@ struct Destination {
   PathResult folder;
 };
 
-Result<Destination> import_destination(const std::string& dest_folder, HostContext& ctx) {
+// Both imports refuse a NUL in either path argument before anything else, then
+// guard the destination folder inside the workspace.
+Result<Destination> import_destination(const Args& args, HostContext& ctx) {
+  for (const char* key : {"sourcePath", "destFolder"}) {
+    if (auto refused = nul_argument_refusal(args, key, "Security error: "))
+      return Result<Destination>::failure(*refused);
+  }
   auto ws = ctx.state.get_workspace_path();
   if (!ws) return Result<Destination>::failure(ws.error());
-  PathResult folder = validate_directory_path(dest_folder, ws.value(), /*must_exist=*/true);
+  PathResult folder = validate_directory_path(args.string("destFolder"), ws.value(), /*must_exist=*/true);
   if (!folder) return Result<Destination>::failure("Security error: " + folder.error().message());
   return Destination{ws.value(), std::move(folder)};
 }
 
 CommandResult import_markdown_file(const Args& args, HostContext& ctx) {
-  if (auto refused = nul_argument_refusal(args, "sourcePath", "Security error: "))
-    return CommandResult::failure(*refused);
-  if (auto refused = nul_argument_refusal(args, "destFolder", "Security error: "))
-    return CommandResult::failure(*refused);
-  const auto dest = import_destination(args.string("destFolder"), ctx);
+  const auto dest = import_destination(args, ctx);
   if (!dest) return CommandResult::failure(dest.error());
   const auto chosen =
       chosen_outside(ctx, Dialog::kOpenFile, "Import Markdown File", args.string("sourcePath"), "No file selected");
@@ -115,11 +117,7 @@ CommandResult import_markdown_file(const Args& args, HostContext& ctx) {
 }
 
 CommandResult import_folder(const Args& args, HostContext& ctx) {
-  if (auto refused = nul_argument_refusal(args, "sourcePath", "Security error: "))
-    return CommandResult::failure(*refused);
-  if (auto refused = nul_argument_refusal(args, "destFolder", "Security error: "))
-    return CommandResult::failure(*refused);
-  const auto dest = import_destination(args.string("destFolder"), ctx);
+  const auto dest = import_destination(args, ctx);
   if (!dest) return CommandResult::failure(dest.error());
   const auto chosen =
       chosen_outside(ctx, Dialog::kOpenFolder, "Import Folder", args.string("sourcePath"), "No folder selected");
