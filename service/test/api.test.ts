@@ -102,7 +102,9 @@ describe('HTTP API', () => {
 
   it('runs batches with per-operation results', async () => {
     const existing = randomUUID();
-    await api(run.apiUrl, 'POST', `/api/v1/documents?workspace_id=${wsId}`, ann.idToken, { id: existing, title: 'E' });
+    const held = new Y.Doc();
+    held.getText('t').insert(0, 'held');
+    await api(run.apiUrl, 'POST', `/api/v1/documents?workspace_id=${wsId}`, ann.idToken, { id: existing, title: 'E', yjs_state_b64: b64(held) });
     const fresh = randomUUID();
     const d = new Y.Doc();
     d.getText('t').insert(0, 'batched');
@@ -111,7 +113,7 @@ describe('HTTP API', () => {
       operations: [
         { operation: 'create', client_id: `create_doc_${fresh}`, document_id: `doc_${fresh}`, data: { id: fresh, title: 'B', content: 'b', content_type: 'markdown', yjs_state_b64: b64(d) } },
         { operation: 'update', client_id: `update_doc_${existing}`, document_id: existing, data: { title: 'E2', content: 'e2' }, expected_version: 1 },
-        { operation: 'update', client_id: 'update_stale', document_id: existing, data: { title: 'E3' }, expected_version: 1 },
+        { operation: 'update', client_id: 'update_stale', document_id: existing, data: { title: 'E3', yjs_state_b64: b64(new Y.Doc()) }, expected_version: 1 },
         { operation: 'update', client_id: 'update_missing', document_id: randomUUID(), data: { title: 'x' }, expected_version: 1 },
         { operation: 'explode', client_id: 'weird' },
       ],

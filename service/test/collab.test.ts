@@ -71,6 +71,8 @@ describe('collaboration socket and the single CRDT truth', () => {
     await until(() => textOf(a.doc) === 'hello world!' && textOf(b.doc) === 'hello world!', 15_000, 'the push to reach both');
 
     // A push from a copy that missed later changes is refused with 409.
+    b.doc.getText('t').insert(0, '¡');
+    await until(() => b.provider.unsyncedChanges === 0, 15_000, 'the later change to be stored');
     const stale = await api(run.apiUrl, 'PATCH', `/api/v1/documents/${id}`, owner.idToken, {
       content: 'stale', yjs_state_b64: stateB64(pusher), expected_yjs_version: before.body.yjs_version,
     });

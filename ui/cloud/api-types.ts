@@ -218,8 +218,8 @@ export interface UpdateDocumentRequest {
   is_starred?: boolean;
   tags?: string[];
   yjs_state_b64?: string;
-  // The service's version of the collaborative state this update builds on; a
-  // different current version answers 409.
+  // Marks the update as guarded: when the service holds changes the sent state
+  // lacks, it answers 409 and applies nothing (pull, merge, push again).
   expected_yjs_version?: number;
 }
 export type UpdateDocumentAnswer = ServiceDocument;

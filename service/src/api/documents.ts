@@ -97,6 +97,19 @@ function checkState(state: Uint8Array | undefined): void {
   }
 }
 
+/** True when applying `stored` to `pushed` would change it. */
+export function lacksStoredChanges(pushed: Uint8Array, stored: Uint8Array): boolean {
+  const probe = new Y.Doc({ guid: 'probe' });
+  try {
+    Y.applyUpdate(probe, pushed);
+    const before = Y.encodeStateAsUpdate(probe);
+    Y.applyUpdate(probe, stored);
+    return !Buffer.from(before).equals(Buffer.from(Y.encodeStateAsUpdate(probe)));
+  } finally {
+    probe.destroy();
+  }
+}
+
 export async function createDocument(ctx: ApiContext, user: UserRow, workspaceId: string, id: string, f: DocumentFields): Promise<DocumentRow> {
   await ctx.access.requireWorkspace(user.id, workspaceId, can.edit);
   await checkFolder(ctx, workspaceId, f.folder_id);
@@ -118,8 +131,9 @@ export async function createDocument(ctx: ApiContext, user: UserRow, workspaceId
 }
 
 /**
- * Applies an update to a document the caller may edit. `expectedYjsVersion` guards
- * against overwriting metadata from a stale copy; the CRDT state itself always merges.
+ * Applies an update to a document the caller may edit. With a guard (either expected
+ * version) and a state, an update whose state misses stored changes is refused whole
+ * (409); otherwise the CRDT state merges and the metadata is last-write-wins.
  */
 export async function updateDocument(
   ctx: ApiContext,
@@ -130,14 +144,20 @@ export async function updateDocument(
 ): Promise<DocumentRow> {
   const onlyStar = f.is_starred !== undefined && Object.entries(f).every(([k, v]) => k === 'is_starred' || v === undefined);
   const { doc } = await ctx.access.requireDocument(user.id, id, onlyStar ? can.view : can.edit);
-  if (guard.expectedYjsVersion !== undefined && guard.expectedYjsVersion !== doc.yjs_version) {
-    throw new HttpError(409, `Version conflict: expected yjs_version ${guard.expectedYjsVersion}, the document is at ${doc.yjs_version}.`);
-  }
-  if (guard.expectedVersion !== undefined && guard.expectedVersion < doc.version) {
-    throw new HttpError(409, `Version conflict: expected version ${guard.expectedVersion}, the document is at ${doc.version}.`);
-  }
   await checkFolder(ctx, doc.workspace_id, f.folder_id);
   checkState(f.state);
+  // Version numbers rise with every live store and backup, so they cannot tell a stale
+  // copy from a current one. A guarded push is stale exactly when the service holds
+  // changes (insertions or deletions) its state lacks: its Markdown would then not
+  // describe the merged document, so nothing of it is applied.
+  const guarded = guard.expectedYjsVersion !== undefined || guard.expectedVersion !== undefined;
+  if (guarded && f.state) {
+    const settled = await ctx.state.settle(doc);
+    const stored = await ctx.state.currentState(settled);
+    if (stored && lacksStoredChanges(f.state, stored)) {
+      throw new HttpError(409, `Version conflict: the document at the service (yjs_version ${settled.yjs_version}) holds changes this update lacks; pull and merge first.`);
+    }
+  }
   if (f.is_starred !== undefined) await setStar(ctx, user.id, id, f.is_starred);
   if (onlyStar) return doc;
   let current = doc;
