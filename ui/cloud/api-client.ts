@@ -68,6 +68,8 @@ export interface ApiClientOptions {
 
 export interface RequestOptions {
   headers?: Record<string, string>;
+  // Cancels the request (and a repetition after a refresh); the call rejects with an AbortError.
+  signal?: AbortSignal;
 }
 
 // 401 on these paths means wrong credentials, not an expired token.
@@ -150,11 +152,11 @@ export class ApiClient {
     return this.storage.getItem(SESSION_KEYS.bearerToken);
   }
 
-  get<T = unknown>(path: string): Promise<T> {
-    return this.request<T>('GET', path);
+  get<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
+    return this.request<T>('GET', path, undefined, options.headers, options.signal);
   }
   post<T = unknown>(path: string, body?: unknown, options: RequestOptions = {}): Promise<T> {
-    return this.request<T>('POST', path, body, options.headers);
+    return this.request<T>('POST', path, body, options.headers, options.signal);
   }
   put<T = unknown>(path: string, body?: unknown): Promise<T> {
     return this.request<T>('PUT', path, body);
@@ -176,11 +178,12 @@ export class ApiClient {
     });
   }
 
-  private request<T>(method: string, path: string, body?: unknown, extraHeaders?: Record<string, string>): Promise<T> {
+  private request<T>(method: string, path: string, body?: unknown, extraHeaders?: Record<string, string>, signal?: AbortSignal): Promise<T> {
     return this.send<T>(path, () => ({
       method,
       headers: { ...this.headers(true), ...(extraHeaders ?? {}) },
       body: body === undefined ? undefined : JSON.stringify(body),
+      ...(signal ? { signal } : {}),
     }));
   }
 

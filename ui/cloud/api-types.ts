@@ -411,10 +411,26 @@ export interface AiGenerateRequest {
 
 export interface AiGenerateAnswer {
   content: string;
+  // The model stopped at its length limit: the text is incomplete.
+  truncated?: boolean;
+}
+
+// GET /api/v1/ai/status: what the server runs, and whether a user's own key is used there.
+export interface AiStatusAnswer {
+  provider: 'anthropic' | 'openai-compatible' | 'off';
+  model: string;
+  user_key_used: boolean;
 }
 
 // Error codes the AI endpoint puts into its error body.
-export type AiErrorCode = 'ai_key_required' | 'ai_invalid_user_key' | 'ai_rate_limited' | 'ai_not_configured';
+export type AiErrorCode =
+  | 'ai_key_required'
+  | 'ai_invalid_user_key'
+  | 'ai_rate_limited'
+  | 'ai_not_configured'
+  | 'ai_request_too_large'
+  | 'ai_refused'
+  | 'ai_upstream_unavailable';
 
 // ---- paths -------------------------------------------------------------------------------------
 
@@ -476,6 +492,7 @@ export const apiPaths = {
   authRegister: () => `${API_PREFIX}/auth/register`,
 
   aiGenerate: () => `${API_PREFIX}/ai/generate`,
+  aiStatus: () => `${API_PREFIX}/ai/status`,
 } as const;
 
 // ---- route table ----------------------------------------------------------------------------------
