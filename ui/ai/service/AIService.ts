@@ -137,6 +137,11 @@ export class AIService {
     return !!(await this.getUserAIKey());
   }
 
+  /** Takes over a clear key kept elsewhere (an old preference field); the caller then erases its copy. */
+  adoptClearKey(key: string): Promise<void> {
+    return this.vault.adopt(key).catch(() => undefined);
+  }
+
   /** 'memory' when this device cannot keep the key encrypted: it lasts for this run only. */
   keyStorageMode() {
     return this.vault.mode();

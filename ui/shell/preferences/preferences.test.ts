@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
+import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PALETTES, PALETTE_VARIABLES, getPalette } from './palettes';
 import { PREFERENCES_STORAGE_KEY, createPreferencesStore, stopFollowingSystemTheme } from './preferencesStore';
 import { DEFAULT_PREFERENCES } from './types';
 import { fontStylesheetId } from './fonts';
+import { aiService } from '../../ai';
 
 // A controllable stand-in for the operating system's colour-scheme query.
 function installSystemScheme(initialDark: boolean) {
@@ -194,16 +196,41 @@ describe('preferences store', () => {
     expect(root().getAttribute('data-line-numbers')).toBe('true');
   });
 
-  it('mirrors provider keys and a chosen provider to the AI entries on initialize', () => {
+  it('mirrors a chosen provider at start-up but never a key; clear keys move to the encrypted store', async () => {
     installSystemScheme(false);
     localStorage.setItem(
       PREFERENCES_STORAGE_KEY,
-      JSON.stringify({ state: { aiProvider: 'anthropic', anthropicApiKey: 'sk-ant-x', openaiApiKey: '' }, version: 0 }),
+      JSON.stringify({ state: { aiProvider: 'kavrinel', anthropicApiKey: 'sk-ant-clear-1234', openaiApiKey: 'sk-openai-clear' }, version: 0 }),
     );
-    createPreferencesStore().getState().initialize();
-    expect(localStorage.getItem('ai_provider')).toBe('anthropic');
-    expect(localStorage.getItem('api_key_anthropic')).toBe('sk-ant-x');
+    localStorage.setItem('api_key_openai', 'sk-openai-clear');
+    const store = createPreferencesStore();
+    store.getState().initialize();
+    expect(localStorage.getItem('ai_provider')).toBe('kavrinel');
+    expect(localStorage.getItem('api_key_anthropic')).toBeNull();
+    await vi.waitFor(() => expect(store.getState().anthropicApiKey).toBe(''));
+    expect(store.getState().openaiApiKey).toBe('');
     expect(localStorage.getItem('api_key_openai')).toBeNull();
+    for (let i = 0; i < localStorage.length; i++) {
+      const value = localStorage.getItem(localStorage.key(i)!)!;
+      expect(value).not.toContain('sk-ant-clear-1234');
+      expect(value).not.toContain('sk-openai-clear');
+    }
+    expect(localStorage.getItem('quorvel_user_ai_key')).toMatch(/^enc:v1:/);
+    expect(await aiService.getUserAIKey()).toBe('sk-ant-clear-1234');
+    await aiService.setUserAIKey(null);
+  });
+
+  it('choosing Off writes none, and it holds across a restart; an untouched default writes nothing', () => {
+    installSystemScheme(false);
+    createPreferencesStore().getState().initialize();
+    expect(localStorage.getItem('ai_provider')).toBeNull();
+    const store = createPreferencesStore();
+    store.getState().setPreference('aiProvider', 'kavrinel');
+    expect(localStorage.getItem('ai_provider')).toBe('kavrinel');
+    store.getState().setPreference('aiProvider', 'none');
+    expect(localStorage.getItem('ai_provider')).toBe('none');
+    createPreferencesStore().getState().initialize();
+    expect(localStorage.getItem('ai_provider')).toBe('none');
   });
 
   it('resetToDefaults restores and applies the defaults', () => {

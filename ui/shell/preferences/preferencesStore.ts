@@ -16,17 +16,17 @@ import {
   systemPrefersDark,
 } from './applyPreferences';
 import { setRemoteImagesAllowed } from '../../markdown/sanitize';
+import { aiService } from '../../ai';
 import { DEFAULT_PREFERENCES, PREFERENCE_FIELDS, type ResolvedTheme, type ThemeChoice, type UserPreferences } from './types';
 
 export const PREFERENCES_STORAGE_KEY = 'kavrinel-user-preferences';
 export const PREFERENCES_VERSION = 0;
 
-// Entries read by the AI settings; the preference store mirrors its keys there.
-const PROVIDER_KEY_ENTRIES: [keyof UserPreferences, string][] = [
-  ['openaiApiKey', 'api_key_openai'],
-  ['anthropicApiKey', 'api_key_anthropic'],
-  ['googleApiKey', 'api_key_gemini'],
-];
+// Key fields an earlier version kept in clear among the preferences (and mirrored to
+// local storage). Keys are never mirrored now: the AI key store keeps the Anthropic one
+// encrypted, and the clear copies are erased.
+const CLEAR_KEY_FIELDS = ['openaiApiKey', 'anthropicApiKey', 'googleApiKey'] as const;
+const CLEAR_KEY_ENTRIES = ['api_key_openai', 'api_key_gemini'];
 
 export interface PreferencesState extends UserPreferences {
   /** Memory only: the theme actually shown. */
@@ -62,13 +62,26 @@ function systemDark(): boolean {
   return typeof window !== 'undefined' && systemPrefersDark(window);
 }
 
-function mirrorAiSettings(prefs: UserPreferences): void {
+// `atStartUp`: a provider still at its default (`none`) is not written, so someone who
+// never chose leaves the AI entry as it is; a choice made in Settings is written as
+// made, `none` included, so that Off stops requests.
+function mirrorAiSettings(prefs: UserPreferences, atStartUp: boolean): void {
   if (typeof localStorage === 'undefined') return;
-  for (const [field, key] of PROVIDER_KEY_ENTRIES) {
-    const value = prefs[field];
-    if (typeof value === 'string' && value !== '') localStorage.setItem(key, value);
-  }
-  if (prefs.aiProvider && prefs.aiProvider !== 'none') localStorage.setItem('ai_provider', prefs.aiProvider);
+  if (!prefs.aiProvider) return;
+  if (atStartUp && prefs.aiProvider === 'none') return;
+  localStorage.setItem('ai_provider', prefs.aiProvider);
+}
+
+// Hands a clear Anthropic key left in the preferences to the key store, then erases
+// every clear copy the preferences held or mirrored.
+function retireClearKeys(get: () => UserPreferences, set: (partial: Partial<UserPreferences>) => void): void {
+  const anthropic = get().anthropicApiKey;
+  const erase = () => {
+    if (CLEAR_KEY_FIELDS.some((field) => get()[field])) set({ openaiApiKey: '', anthropicApiKey: '', googleApiKey: '' });
+    if (typeof localStorage !== 'undefined') for (const entry of CLEAR_KEY_ENTRIES) localStorage.removeItem(entry);
+  };
+  if (anthropic) void aiService.adoptClearKey(anthropic).then(erase);
+  else erase();
 }
 
 // One listener for the operating system's colour scheme, whatever the number of
@@ -118,7 +131,8 @@ export function createPreferencesStore() {
           resolvedTheme: 'light',
           initialize() {
             applyEverything();
-            mirrorAiSettings(pickPreferences(get()));
+            mirrorAiSettings(pickPreferences(get()), true);
+            retireClearKeys(get, set);
             followSystemTheme(get, set);
           },
           updatePreferences(partial) {
@@ -174,9 +188,7 @@ export function createPreferencesStore() {
           },
           setPreference(key, value) {
             set({ [key]: value } as Partial<PreferencesState>);
-            if (key === 'aiProvider' || PROVIDER_KEY_ENTRIES.some(([field]) => field === key)) {
-              mirrorAiSettings(pickPreferences(get()));
-            }
+            if (key === 'aiProvider') mirrorAiSettings(pickPreferences(get()), false);
           },
         };
       },

@@ -10,11 +10,12 @@ import { RADIUS_PRESETS, getRadiusPreset } from '../preferences/radii';
 import type { ThemeChoice, UserPreferences } from '../preferences/types';
 import { useAuth } from '../account/AuthProvider';
 import { ProfileSettings, SecuritySettings } from '../account/AccountSettings';
+import { AISettings } from './AISettings';
 
 const TABS = [
   { id: 'profile', label: 'Profile', icon: User, account: true },
   { id: 'ui', label: 'Appearance', icon: Palette, account: false },
-  { id: 'api', label: 'AI keys', icon: KeyRound, account: false },
+  { id: 'api', label: 'AI & API', icon: KeyRound, account: false },
   { id: 'security', label: 'Security', icon: Shield, account: true },
 ] as const;
 
@@ -49,7 +50,7 @@ export default function SettingsPage() {
           <AppearanceSettings />
         </Tabs.Content>
         <Tabs.Content value="api" className="settings-panel">
-          <NotYet title="AI keys" text="AI provider settings are not available in this version." />
+          <AISettings />
         </Tabs.Content>
         {isAuthenticated && (
           <Tabs.Content value="security" className="settings-panel">
@@ -58,15 +59,6 @@ export default function SettingsPage() {
         )}
       </Tabs.Root>
     </div>
-  );
-}
-
-function NotYet({ title, text }: { title: string; text: string }) {
-  return (
-    <section className="settings-section">
-      <h2>{title}</h2>
-      <p className="muted">{text}</p>
-    </section>
   );
 }
 
