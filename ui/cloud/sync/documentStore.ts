@@ -1,0 +1,40 @@
+// The collaborative documents as the sync layer needs them: loaded from their local
+// database, held while a push or pull works on them, and able to tell the user's own
+// edits from merges.
+
+import type * as Y from 'yjs';
+import { NON_DIRTY_ORIGINS } from '../../data/collab/origins';
+import { yjsDocumentManager, type YjsDocumentManager } from '../../data/collab/yjsDocumentManager';
+
+export const LOCAL_LOAD_TIMEOUT_MS = 2000;
+
+export interface HeldDocument {
+  doc: Y.Doc;
+  // True for the origin of an update the user made (not storage, the live connection or a merge).
+  isLocalEdit(origin: unknown): boolean;
+}
+
+export interface SyncDocumentStore {
+  // Runs `work` on the document (keyed by its bare UUID) once its local state is loaded.
+  withDocument<T>(bareId: string, work: (held: HeldDocument) => Promise<T>): Promise<T>;
+}
+
+export function managerDocumentStore(manager: YjsDocumentManager = yjsDocumentManager, timeoutMs = LOCAL_LOAD_TIMEOUT_MS): SyncDocumentStore {
+  return {
+    async withDocument(bareId, work) {
+      const entry = manager.getDocument(bareId, { enableWebSocket: false });
+      try {
+        if (!entry.isInitialized) {
+          let timer: ReturnType<typeof setTimeout> | undefined;
+          await Promise.race([entry.indexeddbProvider.whenSynced, new Promise<void>((resolve) => (timer = setTimeout(resolve, timeoutMs)))]);
+          if (timer !== undefined) clearTimeout(timer);
+        }
+        const isLocalEdit = (origin: unknown) =>
+          !NON_DIRTY_ORIGINS.has(origin) && origin !== entry.indexeddbProvider && !(origin !== null && origin === entry.websocketProvider);
+        return await work({ doc: entry.ydoc, isLocalEdit });
+      } finally {
+        manager.releaseDocument(bareId);
+      }
+    },
+  };
+}
