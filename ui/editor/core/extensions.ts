@@ -13,7 +13,6 @@ import { Color, FontFamily, FontSize, TextStyle } from '@tiptap/extension-text-s
 import { Subscript } from '@tiptap/extension-subscript';
 import { Superscript } from '@tiptap/extension-superscript';
 import { TextAlign } from '@tiptap/extension-text-align';
-import { Typography } from '@tiptap/extension-typography';
 import { Mention } from '@tiptap/extension-mention';
 import { TableBlock, TableCellBlock, TableHeaderBlock, TableRowBlock } from '../blocks/table/tableNodes';
 import { ImageBlock } from '../blocks/image/imageNode';
@@ -31,6 +30,11 @@ import { HeadingIds } from './headingIds';
 import { LargeDocument } from './largeDocument';
 import { isSafeLinkUrl } from './safeUrl';
 import { renderCaret } from './carets';
+import { EmoticonInputRules } from '../interactions/inputRules/emoticons';
+import { SmartTypography } from '../interactions/inputRules/typography';
+import { MarkdownTyping } from '../interactions/inputRules/markdownTyping';
+import { DocumentAssets } from '../interactions/assets/documentAssets';
+import { SearchAndReplace } from '../interactions/search/searchAndReplace';
 import {
   BlockMath,
   Callout,
@@ -143,7 +147,9 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     Superscript,
     Color,
     TextAlign.configure({ types: ['heading', 'paragraph'], alignments: ['left', 'center', 'right', 'justify'] }),
-    Typography,
+    EmoticonInputRules,
+    SmartTypography,
+    MarkdownTyping.configure({ ydoc: options.ydoc }),
     Mention.configure({ HTMLAttributes: { class: 'mention' }, suggestion: { items: ({ query }) => mentionItems(query) } }),
     ImageBlock.configure({ ydoc: options.ydoc }),
     TableBlock,
@@ -174,10 +180,12 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     FontAwesomeIcon,
     FrontMatter,
     KeptHtml,
+    DocumentAssets.configure({ ydoc: options.ydoc }),
     Collaboration.configure({ document: options.ydoc, field: 'content' }),
   ];
   if (options.provider?.awareness) {
     extensions.push(CollaborationCaret.configure({ provider: options.provider, user: options.user ?? { name: 'Anonymous', color: '#3b82f6' }, render: renderCaret }));
   }
+  extensions.push(SearchAndReplace);
   return extensions;
 }

@@ -26,6 +26,11 @@ export const ImageBlock = Image.extend<ImageOptions & { ydoc: Y.Doc | null }>({
       align: { default: 'center', parseHTML: (el: HTMLElement) => el.getAttribute('data-align') ?? 'center', renderHTML: (attrs: Record<string, unknown>) => ({ 'data-align': attrs.align }) },
     };
   },
+  // Typed "![alt](address)" is handled with the document's address rules and asset store
+  // (markdownLinks); the stock rule would accept any address.
+  addInputRules() {
+    return [];
+  },
   addNodeView(): NodeViewRenderer | null {
     // Without a document (a schema-only editor) the plain rendered <img> is used.
     return this.options.ydoc ? imageNodeView(this.options.ydoc, this.options.HTMLAttributes) : null;
