@@ -1,5 +1,6 @@
 import { fileURLToPath } from 'node:url';
 import { dirname, resolve } from 'node:path';
+import { readFileSync, statSync } from 'node:fs';
 
 /** Everything a deployment can change. Built once from the environment at start-up. */
 export interface ServiceConfig {
@@ -22,13 +23,43 @@ export interface ServiceConfig {
   idTokenSeconds: number;
   accessTokenSeconds: number;
   refreshTokenSeconds: number;
+  /** Which protocol the AI relay speaks upstream; `off` refuses every AI request. */
+  aiProvider: AiProvider;
   aiUpstreamBase: string;
   aiServerKey: string | null;
   aiModel: string;
+  aiTimeoutMs: number;
   smtp: SmtpConfig | null;
   adminEmails: string[];
   /** Documents with no client for this long are written and unloaded. */
   collabUnloadDelayMs: number;
+}
+
+export type AiProvider = 'anthropic' | 'openai-compatible' | 'off';
+
+const AI_DEFAULTS: Record<AiProvider, { upstream: string; model: string }> = {
+  anthropic: { upstream: 'https://api.anthropic.com', model: 'claude-sonnet-4-5' },
+  // Ollama's address; llama.cpp's server and vLLM speak the same protocol elsewhere.
+  'openai-compatible': { upstream: 'http://127.0.0.1:11434/v1', model: 'llama3.2' },
+  off: { upstream: '', model: '' },
+};
+
+function aiProvider(value: string | undefined): AiProvider {
+  const v = (value ?? 'anthropic').trim().toLowerCase();
+  if (v === 'anthropic' || v === 'openai-compatible' || v === 'off') return v;
+  throw new RangeError(`QUORVEL_AI_PROVIDER must be anthropic, openai-compatible or off, got "${value}".`);
+}
+
+/** The server's AI key: from the variable, or from a file only its owner can read. */
+export function aiKeyFrom(env: NodeJS.ProcessEnv): string | null {
+  if (env.QUORVEL_AI_KEY) return env.QUORVEL_AI_KEY.trim() || null;
+  const file = env.QUORVEL_AI_KEY_FILE;
+  if (!file) return null;
+  const mode = statSync(file).mode;
+  if (process.platform !== 'win32' && (mode & 0o077) !== 0) {
+    throw new RangeError('QUORVEL_AI_KEY_FILE must be readable by its owner only (chmod 600).');
+  }
+  return readFileSync(file, 'utf8').trim() || null;
 }
 
 export interface SmtpConfig {
@@ -69,6 +100,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env, overrides: Part
   const apiPort = int(env.QUORVEL_API_PORT, 7001);
   const publicUrl = (env.QUORVEL_PUBLIC_URL ?? `http://${host.includes(':') ? `[${host}]` : host}:${apiPort}`).replace(/\/+$/, '');
   const smtpHost = env.QUORVEL_SMTP_HOST;
+  const provider = aiProvider(env.QUORVEL_AI_PROVIDER);
   const base: ServiceConfig = {
     host,
     apiPort,
@@ -84,9 +116,11 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env, overrides: Part
     idTokenSeconds: int(env.QUORVEL_ID_TOKEN_SECONDS, 3600),
     accessTokenSeconds: int(env.QUORVEL_ACCESS_TOKEN_SECONDS, 3600),
     refreshTokenSeconds: int(env.QUORVEL_REFRESH_TOKEN_SECONDS, 30 * 24 * 3600),
-    aiUpstreamBase: (env.QUORVEL_AI_UPSTREAM ?? 'https://api.anthropic.com').replace(/\/+$/, ''),
-    aiServerKey: env.QUORVEL_AI_KEY || null,
-    aiModel: env.QUORVEL_AI_MODEL ?? 'claude-sonnet-4-5',
+    aiProvider: provider,
+    aiUpstreamBase: (env.QUORVEL_AI_UPSTREAM || AI_DEFAULTS[provider].upstream).replace(/\/+$/, ''),
+    aiServerKey: aiKeyFrom(env),
+    aiModel: env.QUORVEL_AI_MODEL || AI_DEFAULTS[provider].model,
+    aiTimeoutMs: int(env.QUORVEL_AI_TIMEOUT_SECONDS, 120) * 1000,
     smtp: smtpHost
       ? {
           host: smtpHost,

@@ -567,4 +567,5 @@ export const API_ROUTES: readonly ApiRoute[] = [
   { method: 'POST', pattern: '/api/v1/auth/mfa-recovery/confirm', family: 'auth' },
 
   { method: 'POST', pattern: '/api/v1/ai/generate', family: 'ai' },
+  { method: 'GET', pattern: '/api/v1/ai/status', family: 'ai' },
 ];
