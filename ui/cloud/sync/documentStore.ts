@@ -2,7 +2,7 @@
 // database, held while a push or pull works on them, and able to tell the user's own
 // edits from merges.
 
-import type * as Y from 'yjs';
+import * as Y from 'yjs';
 import { NON_DIRTY_ORIGINS } from '../../data/collab/origins';
 import { yjsDocumentManager, type YjsDocumentManager } from '../../data/collab/yjsDocumentManager';
 
@@ -17,6 +17,8 @@ export interface HeldDocument {
 export interface SyncDocumentStore {
   // Runs `work` on the document (keyed by its bare UUID) once its local state is loaded.
   withDocument<T>(bareId: string, work: (held: HeldDocument) => Promise<T>): Promise<T>;
+  // The state vector of the document while it is in memory, else null.
+  stateVector(bareId: string): Uint8Array | null;
 }
 
 export function managerDocumentStore(manager: YjsDocumentManager = yjsDocumentManager, timeoutMs = LOCAL_LOAD_TIMEOUT_MS): SyncDocumentStore {
@@ -35,6 +37,10 @@ export function managerDocumentStore(manager: YjsDocumentManager = yjsDocumentMa
       } finally {
         manager.releaseDocument(bareId);
       }
+    },
+    stateVector(bareId) {
+      const entry = manager.getDocumentInstance(bareId);
+      return entry ? Y.encodeStateVector(entry.ydoc) : null;
     },
   };
 }

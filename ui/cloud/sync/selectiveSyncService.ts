@@ -394,6 +394,9 @@ export class SelectiveSyncService {
     }
     const fields: Partial<DocumentRecord> = {
       syncStatus: sentEverything ? 'synced' : 'modified',
+      // Pushing links the document: its later edits follow by themselves.
+      syncMode: 'cloud-enabled',
+      userSyncDisabled: false,
       cloudId,
       lastSyncedAt: answer.updated_at || nowIso(),
       yjsVersion: answer.yjs_version,
