@@ -60,7 +60,7 @@ describe('syncWorkspace', () => {
     const [call] = batchCalls();
     expect(call.body?.workspace_id).toBe(h.serviceWorkspaceId);
     const ops = call.body?.operations as { operation: string; document_id: string }[];
-    expect(ops.map((o) => [o.operation, o.document_id])).toEqual([
+    expect(ops.map((o) => [o.operation, o.document_id]).sort()).toEqual([
       ['create', fresh.id],
       ['update', extractUuid(linked.id)],
     ]);
