@@ -1,13 +1,19 @@
-import { useCallback, useMemo } from 'react';
+import { lazy, Suspense, useCallback, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
+import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvider';
+import { sameDocument } from '../../data/tabs/tabStore';
+import { entriesOfHeadingLines } from '../../mindmap/headings/outlineText';
 import { LazyEditorPage } from '../../editor/page/LazyEditorPage';
 import type { ViewPreferenceChange } from '../../editor/views/preferences';
 import type { OutlineBridge } from '../../editor/views/useOutline';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { useOutlineStore } from '../workspace/outlineStore';
 
-// The reader is not built yet; the mind map and the flow studio show the workspace's not-available view.
+// The reader is not built yet; the flow studio shows the workspace's not-available view.
 const OPENS = ['mindmap', 'flow'] as const;
+
+// The headings map brings its renderer: loaded when first shown.
+const HeadingsMindmapView = lazy(() => import('../../mindmap/headings/HeadingsMindmapView'));
 
 /** The editor page with the user's view preferences; the mind-map and flow views are other routes. */
 export function EditorRoute({ documentId }: { documentId: string }) {
@@ -20,9 +26,19 @@ export function EditorRoute({ documentId }: { documentId: string }) {
   const spellCheck = usePreferencesStore((s) => s.spellCheck);
   const setPreference = usePreferencesStore((s) => s.setPreference);
   const onPreferenceChange: ViewPreferenceChange = useCallback((key, value) => setPreference(key, value as never), [setPreference]);
+  // Shown for the document it was opened on only.
+  const [mapOf, setMapOf] = useState<string | null>(null);
+  const documents = useOptionalDocumentData()?.documents;
+  const title = documents?.find((d) => sameDocument(d.id, documentId))?.title;
+  // The editor stays mounted under the map and keeps reporting its headings to the outline store.
+  const readHeadings = useCallback(() => {
+    const state = useOutlineStore.getState();
+    return state.documentId === documentId ? entriesOfHeadingLines(state.headings) : [];
+  }, [documentId]);
   const onOpen = useCallback(
     (what: 'reader' | 'mindmap' | 'flow') => {
-      navigate(`/workspace/doc/${encodeURIComponent(documentId)}/${what}`);
+      if (what === 'mindmap') setMapOf(documentId);
+      else navigate(`/workspace/doc/${encodeURIComponent(documentId)}/${what}`);
     },
     [navigate, documentId],
   );
@@ -35,15 +51,22 @@ export function EditorRoute({ documentId }: { documentId: string }) {
     };
   }, [documentId]);
   return (
-    <LazyEditorPage
-      documentId={documentId}
-      views={{
-        preferences: { defaultViewMode, scrollSyncMode, showLineNumbers, lineNumberStyle, mdColorTheme, spellCheck },
-        onPreferenceChange,
-        onOpen,
-        opens: OPENS,
-        outline,
-      }}
-    />
+    <div className="editor-route">
+      <LazyEditorPage
+        documentId={documentId}
+        views={{
+          preferences: { defaultViewMode, scrollSyncMode, showLineNumbers, lineNumberStyle, mdColorTheme, spellCheck },
+          onPreferenceChange,
+          onOpen,
+          opens: OPENS,
+          outline,
+        }}
+      />
+      {mapOf === documentId ? (
+        <Suspense fallback={<div className="page-loading" aria-busy="true" />}>
+          <HeadingsMindmapView title={title} readHeadings={readHeadings} onBack={() => setMapOf(null)} />
+        </Suspense>
+      ) : null}
+    </div>
   );
 }

@@ -12,7 +12,7 @@ import { sanitizeEntryName, validateEntryName } from '../../data/names';
 import type { DocumentView, FolderTreeNode } from '../../data/records';
 import { workspaceService } from '../../data/workspace-service';
 import { useLibrary } from '../library/library';
-import { parseWorkspacePath } from '../workspace/homeModel';
+import { documentPath, parseWorkspacePath } from '../workspace/homeModel';
 import { ConfirmDialog, NameDialog } from './Dialogs';
 import {
   PAGE_SIZE,
@@ -118,7 +118,8 @@ function SidebarContent() {
   const openDocument = useCallback(
     (doc: DocumentView) => {
       void workspaceService.markDocumentOpened(doc.id).catch(() => {});
-      navigate(`/workspace/doc/${doc.id}/edit`);
+      // Each type opens in its own view, as from the home view.
+      navigate(documentPath(doc));
     },
     [navigate],
   );
@@ -404,7 +405,7 @@ function SidebarContent() {
           try {
             const doc = await createDocument(newDocumentType, title, initialContent(newDocumentType, title), newDocumentIn?.folderId ?? null);
             if (newDocumentIn?.folderId) setExpanded((current) => new Set(current).add(newDocumentIn.folderId as string));
-            navigate(`/workspace/doc/${doc.id}/edit`);
+            navigate(documentPath(doc));
           } catch (error) {
             toast.error('Failed to create document', { description: error instanceof Error ? error.message : undefined });
           }

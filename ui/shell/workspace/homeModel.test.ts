@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LibraryDocument, LibraryFolder } from '../library/library';
-import { documentsOfChip, folderChips, initialContent, parseWorkspacePath, sortDocuments } from './homeModel';
+import { documentPath, documentsOfChip, folderChips, initialContent, parseWorkspacePath, sortDocuments } from './homeModel';
 
 const day = (n: number) => new Date(Date.UTC(2026, 0, n));
 function doc(id: string, over: Partial<LibraryDocument> = {}): LibraryDocument {
@@ -61,5 +61,15 @@ describe('home view rules', () => {
     ['/workspace/doc/doc_1/mindmap', 'doc_1', 'mindmap'],
   ])('reads %s', (path, id, view) => {
     expect(parseWorkspacePath(path)).toEqual({ documentId: id, view });
+  });
+});
+
+describe('documentPath', () => {
+  it.each([
+    ['markdown', '/workspace/doc/d1/edit'],
+    ['mindmap', '/workspace/doc/d1/mindmap'],
+    ['presentation', '/workspace/doc/d1/slides'],
+  ] as const)('a %s document opens at %s', (type, path) => {
+    expect(documentPath({ id: 'd1', type })).toBe(path);
   });
 });
