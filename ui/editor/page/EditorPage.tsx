@@ -1,4 +1,5 @@
-import { Suspense, lazy } from 'react';
+import { Suspense, lazy, type ReactNode } from 'react';
+import type { Editor } from '@tiptap/core';
 import { useYjsDocument } from '../../data/collab';
 import { readOnlyMessage, type ReadOnlyInputs } from '../core/readOnly';
 import { useDocumentEditor } from './useDocumentEditor';
@@ -18,6 +19,8 @@ export interface EditorPageProps {
   readOnly?: ReadOnlyInputs;
   /** The user's view preferences and the page's reports to the workspace. */
   views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens' | 'outline'>;
+  /** Further insert buttons for the editor, from the floors above it. */
+  insertTools?: (editor: Editor) => ReactNode;
 }
 
 function LoadingDocument() {
@@ -36,7 +39,7 @@ export function EditorPage(props: EditorPageProps) {
   return opened ? <EditorSurface key={props.documentId} {...props} /> : <LoadingDocument />;
 }
 
-function EditorSurface({ documentId, readOnly = {}, views }: EditorPageProps) {
+function EditorSurface({ documentId, readOnly = {}, views, insertTools }: EditorPageProps) {
   const collab = useYjsDocument(documentId);
   const message = readOnlyMessage(readOnly);
   const { editor, element, programmatic } = useDocumentEditor({
@@ -83,7 +86,7 @@ function EditorSurface({ documentId, readOnly = {}, views }: EditorPageProps) {
           element={element}
           programmatic={programmatic}
           editable={message === null}
-          toolbar={<InsertToolbar editor={editor} editable={message === null} />}
+          toolbar={<InsertToolbar editor={editor} editable={message === null} extra={insertTools?.(editor)} />}
           {...views}
         />
       )}

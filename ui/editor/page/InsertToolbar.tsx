@@ -15,6 +15,8 @@ export interface InsertToolbarProps {
   editor: Editor;
   /** Follows the read-only rules; a read-only editor shows no insert actions. */
   editable: boolean;
+  /** Further buttons that floors above the editor supply (the mind-map dialogs). */
+  extra?: ReactNode;
 }
 
 type DialogName = 'diagram' | 'formula' | 'table';
@@ -28,7 +30,7 @@ function ToolButton({ label, onClick, children }: { label: string; onClick(): vo
 }
 
 /** Buttons that insert rich blocks at the editor's selection. */
-export function InsertToolbar({ editor, editable }: InsertToolbarProps) {
+export function InsertToolbar({ editor, editable, extra }: InsertToolbarProps) {
   const [open, setOpen] = useState<DialogName | null>(null);
   // A dialog stays mounted after its first use so closing can animate and reopening is instant.
   const [used, setUsed] = useState<ReadonlySet<DialogName>>(new Set());
@@ -60,6 +62,7 @@ export function InsertToolbar({ editor, editable }: InsertToolbarProps) {
         <ToolButton label="Insert table of contents" onClick={() => insertTableOfContents(editor)}>
           <ListTree aria-hidden />
         </ToolButton>
+        {extra}
       </div>
       <Suspense fallback={null}>
         {used.has('diagram') && <InsertDiagramDialog open={open === 'diagram'} onOpenChange={onOpenChange('diagram')} onInsert={(code) => insertDiagram(editor, code)} />}

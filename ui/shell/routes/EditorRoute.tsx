@@ -1,5 +1,6 @@
 import { lazy, Suspense, useCallback, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
+import type { Editor } from '@tiptap/core';
 import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvider';
 import { sameDocument } from '../../data/tabs/tabStore';
 import { entriesOfHeadingLines } from '../../mindmap/headings/outlineText';
@@ -14,6 +15,7 @@ const OPENS = ['mindmap', 'flow'] as const;
 
 // The headings map brings its renderer: loaded when first shown.
 const HeadingsMindmapView = lazy(() => import('../../mindmap/headings/HeadingsMindmapView'));
+const MindmapInsertTools = lazy(() => import('../../mindmap/dialogs/MindmapInsertTools'));
 
 /** The editor page with the user's view preferences; the mind-map and flow views are other routes. */
 export function EditorRoute({ documentId }: { documentId: string }) {
@@ -50,6 +52,14 @@ export function EditorRoute({ documentId }: { documentId: string }) {
       register: (actions) => store.setNavigate(documentId, actions),
     };
   }, [documentId]);
+  const insertTools = useCallback(
+    (editor: Editor) => (
+      <Suspense fallback={null}>
+        <MindmapInsertTools editor={editor} documentId={documentId} documentTitle={title} />
+      </Suspense>
+    ),
+    [documentId, title],
+  );
   return (
     <div className="editor-route">
       <LazyEditorPage
@@ -61,6 +71,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
           opens: OPENS,
           outline,
         }}
+        insertTools={insertTools}
       />
       {mapOf === documentId ? (
         <Suspense fallback={<div className="page-loading" aria-busy="true" />}>
