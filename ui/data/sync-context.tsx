@@ -167,3 +167,8 @@ export function useSync(): SyncContextValue {
   if (!value) throw new Error('useSync must be used within SyncProvider');
   return value;
 }
+
+/** The sync context where one is mounted, else null (views that also render without it). */
+export function useOptionalSync(): SyncContextValue | null {
+  return useContext(SyncContext);
+}

@@ -41,7 +41,7 @@ export interface DocumentDataValue {
   autoSaveDocument(id: string, content: string): void;
 }
 
-const DocumentDataContext = createContext<DocumentDataValue | null>(null);
+export const DocumentDataContext = createContext<DocumentDataValue | null>(null);
 
 // Service documents may carry a null state; the views treat it as absent.
 function toView(doc: ServiceDocument, workspaceId: string): DocumentView {

@@ -13,6 +13,7 @@ import type { DocumentView, FolderTreeNode } from '../../data/records';
 import { workspaceService } from '../../data/workspace-service';
 import { useLibrary } from '../library/library';
 import { documentPath, parseWorkspacePath } from '../workspace/homeModel';
+import { ImportButton } from '../workspace/FileImport';
 import { ConfirmDialog, NameDialog } from './Dialogs';
 import {
   PAGE_SIZE,
@@ -334,6 +335,7 @@ function SidebarContent() {
         <button className="icon-btn" aria-label="New folder" title="New folder" onClick={() => setNewFolderIn({ parentId: null })}>
           <FolderPlus aria-hidden />
         </button>
+        <ImportButton />
       </div>
       <label className="sb-search">
         <Search aria-hidden />

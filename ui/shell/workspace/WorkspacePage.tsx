@@ -10,6 +10,7 @@ import { parseWorkspacePath } from './homeModel';
 import { WorkspaceHome } from './WorkspaceHome';
 import { OutlinePanel } from './OutlinePanel';
 import { useTemplateCards } from './useTemplateCards';
+import { DropImport } from './FileImport';
 
 export const SIDEBAR_COLLAPSE_BELOW_PX = 1024;
 
@@ -125,6 +126,7 @@ export function WorkspacePage({
           )}
         </main>
       </div>
+      <DropImport />
     </div>
   );
 }
