@@ -7,10 +7,20 @@ import { apiClient as defaultApiClient, SessionEndedError, type ApiClient } from
 import { apiPaths } from './api-types';
 import { cloudConfig, type CloudConfig } from './config';
 import { IdentityClient, IdentityError, secretHash } from './identity-client';
-import { decodeTokenPayload, needsRefresh } from './jwt';
+import { decodeTokenPayload, needsRefresh, tokenExpiresAt } from './jwt';
 import { SESSION_KEYS, type StoredUser } from './session-store';
+import { indexedDbHandoff, tokenFingerprint, type TokenHandoff } from './token-handoff';
 
 export const REFRESH_LOCK_NAME = 'quorvel-token-refresh';
+
+// How long a tab holding the refresh lock waits for its copy of local storage to show
+// the tokens another tab stored, and how often it looks. Other processes' writes
+// arrive within milliseconds; the limit only keeps a lost write from blocking a
+// refresh for good.
+const CATCH_UP_LIMIT_MS = 2_000;
+const CATCH_UP_STEP_MS = 10;
+
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export interface AuthResult {
   user: StoredUser;
@@ -64,6 +74,9 @@ export interface AuthServiceOptions {
   fetch?: typeof fetch;
   events?: EventTarget;
   locks?: RefreshLocks | null;
+  // Where a lock holder leaves the fingerprint of the tokens it stored; an IndexedDB
+  // database by default when there are locks (a single page needs none).
+  handoff?: TokenHandoff | null;
   now?: () => number;
 }
 
@@ -97,6 +110,7 @@ export class AuthService {
   private readonly identity: IdentityClient;
   private readonly events: EventTarget | undefined;
   private readonly locks: RefreshLocks | null;
+  private readonly handoff: TokenHandoff | null;
   private readonly now: () => number;
   // Bumped by every clearSession: a refresh that started in an earlier epoch writes nothing.
   private epoch = 0;
@@ -110,6 +124,7 @@ export class AuthService {
     this.identity = options.identity ?? new IdentityClient({ endpoint: this.config.identityEndpoint, fetch: options.fetch });
     this.events = options.events ?? defaultEvents();
     this.locks = options.locks === undefined ? defaultLocks() : options.locks;
+    this.handoff = options.handoff === undefined ? (this.locks ? indexedDbHandoff() : null) : options.handoff;
     this.now = options.now ?? Date.now;
   }
 
@@ -143,6 +158,7 @@ export class AuthService {
     ]) {
       this.storage.removeItem(key);
     }
+    this.handoff?.write(null).catch(() => undefined);
   }
 
   // Both stored tokens are readable and not about to expire (the ID token is the bearer).
@@ -150,6 +166,45 @@ export class AuthService {
     const access = this.storage.getItem(SESSION_KEYS.accessToken);
     const id = this.storage.getItem(SESSION_KEYS.idToken);
     return !!access && !needsRefresh(access, this.now()) && (!id || !needsRefresh(id, this.now()));
+  }
+
+  // Neither stored token has run out yet (the margin before expiry does not count).
+  private tokensUnexpired(): boolean {
+    const now = this.now();
+    const alive = (token: string | null) => (tokenExpiresAt(token) ?? 0) > now;
+    const id = this.storage.getItem(SESSION_KEYS.idToken);
+    return alive(this.storage.getItem(SESSION_KEYS.accessToken)) && (!id || alive(id));
+  }
+
+  // Tells the other tabs which access token is now the stored one. Failing to is
+  // harmless: a tab that cannot read it refreshes as if it were alone.
+  private async recordHandoff(access: string): Promise<void> {
+    if (!this.handoff) return;
+    try {
+      const expiries = [access, this.storage.getItem(SESSION_KEYS.idToken)].map((t) => (t ? tokenExpiresAt(t) : null)).filter((e): e is number => e !== null);
+      await this.handoff.write({ fingerprint: await tokenFingerprint(access), expiresAt: expiries.length ? Math.min(...expiries) : Number.MAX_SAFE_INTEGER });
+    } catch {
+      // no IndexedDB (private mode, quota): the lock alone still serialises the refreshes
+    }
+  }
+
+  // Waits until this tab's copy of local storage holds the access token that the last
+  // tab to store one left word of (token-handoff tells why the copy can lag).
+  private async catchUpWithOtherTabs(epoch: number): Promise<void> {
+    if (!this.handoff) return;
+    let latest;
+    try {
+      latest = await this.handoff.read();
+    } catch {
+      return;
+    }
+    if (!latest || latest.expiresAt <= this.now()) return;
+    for (let waited = 0; ; waited += CATCH_UP_STEP_MS) {
+      const access = this.storage.getItem(SESSION_KEYS.accessToken);
+      if (!access || epoch !== this.epoch) return;
+      if ((await tokenFingerprint(access)) === latest.fingerprint || waited >= CATCH_UP_LIMIT_MS) return;
+      await delay(CATCH_UP_STEP_MS);
+    }
   }
 
   private bearerFromStorage(): string | null {
@@ -202,6 +257,7 @@ export class AuthService {
     const claims = decodeTokenPayload(id);
     const userName = (typeof claims?.['cognito:username'] === 'string' && claims['cognito:username']) || (typeof claims?.sub === 'string' && claims.sub) || fallbackName;
     this.storage.setItem(SESSION_KEYS.username, userName);
+    await this.recordHandoff(access);
     try {
       const user = await this.fetchUser(access);
       return { user, access_token: access, refresh_token: refresh, token_type: 'Bearer' };
@@ -338,8 +394,11 @@ export class AuthService {
   }
 
   // refreshSession renews the access and ID tokens. It is the only code that does:
-  // callers in one page share one flight, and tabs share one through a Web Lock;
-  // inside the lock a token renewed by another tab is taken as it is. Resolves with
+  // callers in one page share one flight, and tabs share one through a Web Lock.
+  // Inside the lock, a token that replaced the one the caller saw was renewed by
+  // another tab after the caller looked, and is taken while it has not run out, even
+  // within the margin before expiry: renewing it again would make every tab renew in
+  // turn. Resolves with
   // the access token. Throws a SessionEndedError (session cleared, "auth:unauthorized"
   // dispatched) when the provider refused; other failures keep the session.
   refreshSession(): Promise<string> {
@@ -347,8 +406,9 @@ export class AuthService {
     const epoch = this.epoch;
     const seen = this.storage.getItem(SESSION_KEYS.accessToken);
     const run = async (): Promise<string> => {
+      await this.catchUpWithOtherTabs(epoch);
       const current = this.storage.getItem(SESSION_KEYS.accessToken);
-      if (current && current !== seen && this.tokensFresh()) {
+      if (current && current !== seen && this.tokensUnexpired()) {
         this.api.setToken(this.bearerFromStorage() ?? current);
         return current;
       }
@@ -394,6 +454,8 @@ export class AuthService {
       this.storage.setItem(SESSION_KEYS.refreshTokenCopy, result.RefreshToken);
     }
     this.api.setToken(this.bearerFromStorage() ?? result.AccessToken);
+    // Still inside the lock: the next holder must be able to learn of these tokens.
+    await this.recordHandoff(result.AccessToken);
     return result.AccessToken;
   }
 

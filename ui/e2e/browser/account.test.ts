@@ -382,9 +382,7 @@ describe('token refresh with 5-second ID tokens', () => {
     await closeContext(context);
   });
 
-  // Skipped: on a quiet machine the two tabs were once seen sending two refreshes
-  // (expected one); the race in the cross-tab single flight is not yet understood.
-  it.skip('two tabs of one context refresh once after expiry', async () => {
+  it('two tabs of one context refresh once after expiry', async () => {
     const email = uniqueEmail('refresh-tabs');
     await createAccount(cloud, email);
     const { context, page, seen } = await newWatchedContext();
@@ -395,9 +393,34 @@ describe('token refresh with 5-second ID tokens', () => {
     await second.getByRole('heading', { name: 'Your Workspace' }).waitFor();
     await page.waitForTimeout(6000);
     const fromBoth = seen.requests.length;
-    const [a, b] = await Promise.all([parallelCalls(page, 10), parallelCalls(second, 10)]);
+    // Both tabs start their calls on one signal: each looks at the expired token before
+    // the other's renewal could reach it, so both ask for a refresh at the same time.
+    const channel = `burst-${Date.now()}`;
+    await second.evaluate(
+      ({ name, count }) => {
+        const signal = new BroadcastChannel(name);
+        (window as unknown as { burst: Promise<string[]> }).burst = new Promise((resolve, reject) => {
+          signal.onmessage = () => {
+            signal.close();
+            Promise.all(Array.from({ length: count }, () => (window as unknown as CloudHandle).quorvelCloud.get('/api/v1/auth/me').then((u) => u.email))).then(resolve, reject);
+          };
+        });
+      },
+      { name: channel, count: 10 },
+    );
+    const a = await page.evaluate(
+      ({ name, count }) => {
+        new BroadcastChannel(name).postMessage('go');
+        return Promise.all(Array.from({ length: count }, () => (window as unknown as CloudHandle).quorvelCloud.get('/api/v1/auth/me').then((u) => u.email)));
+      },
+      { name: channel, count: 10 },
+    );
+    const b = await second.evaluate(() => (window as unknown as { burst: Promise<string[]> }).burst);
     expect([...a, ...b]).toEqual(Array(20).fill(email));
     expect(refreshRequests(seen, fromBoth)).toHaveLength(1);
+    // The tab that did not renew took the other's tokens.
+    const [mine, theirs] = [(await storageOf(page)).local, (await storageOf(second)).local];
+    expect(theirs.auth_token).toBe(mine.auth_token);
     await closeContext(context);
   });
 
