@@ -1,4 +1,4 @@
-import { Suspense, lazy, type ReactNode } from 'react';
+import { Suspense, lazy, useCallback, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import { useYjsDocument } from '../../data/collab';
 import { readOnlyMessage, type ReadOnlyInputs } from '../core/readOnly';
@@ -6,6 +6,7 @@ import { useDocumentEditor } from './useDocumentEditor';
 import { useOpenedDocument } from './useOpenedDocument';
 import { InsertToolbar } from './InsertToolbar';
 import { DocumentViews, type DocumentViewsProps } from '../views/DocumentViews';
+import { assetsOf } from '../core/assets';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
 const TableContextMenu = lazy(() => import('../blocks/table/TableContextMenu').then((m) => ({ default: m.TableContextMenu })));
@@ -18,7 +19,7 @@ export interface EditorPageProps {
   documentId: string;
   readOnly?: ReadOnlyInputs;
   /** The user's view preferences and the page's reports to the workspace. */
-  views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens' | 'outline'>;
+  views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens' | 'outline' | 'title' | 'lookup'>;
   /** Further insert buttons for the editor, from the floors above it. */
   insertTools?: (editor: Editor) => ReactNode;
 }
@@ -49,6 +50,8 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools }: Editor
     localLoaded: collab.syncStatus.local === 'loaded',
     editable: message === null,
   });
+  const ydoc = collab.ydoc;
+  const asset = useCallback((key: string) => (ydoc ? assetsOf(ydoc).get(key) : undefined), [ydoc]);
   if (collab.error && !collab.ydoc) {
     return (
       <div className="editor-page editor-page--error" role="alert">
@@ -87,6 +90,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools }: Editor
           programmatic={programmatic}
           editable={message === null}
           toolbar={<InsertToolbar editor={editor} editable={message === null} extra={insertTools?.(editor)} />}
+          asset={asset}
           {...views}
         />
       )}

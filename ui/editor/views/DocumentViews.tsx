@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import type { Transaction } from '@tiptap/pm/state';
 import { caretInSource, cursorInDocument, scrollRatioOf } from './caret';
@@ -13,7 +13,12 @@ import { SplitPanes } from './SplitPanes';
 import { initialView, rememberView, stateOfView, transitionFor, viewOfState, type DocumentView, type ViewRequest, type ViewState } from './viewModes';
 import { ViewSwitch } from './ViewSwitch';
 import { useOutline, type OutlineBridge } from './useOutline';
+import { markdownToHtml } from '../../markdown/markdownToHtml';
+import type { LookupConfig } from '../reader/lookup';
 import './views.css';
+
+// The reader comes with its own code and styles the first time it is opened.
+const Reader = lazy(() => import('../reader/Reader'));
 
 export const SOURCE_PLACEHOLDER = '# Start writing in Markdown...';
 export const SPLIT_SOURCE_PLACEHOLDER = '# Markdown source code...';
@@ -39,6 +44,17 @@ export interface DocumentViewsProps {
   outline?: OutlineBridge;
   /** The views beside the editor that `onOpen` can show. */
   opens?: readonly OpenedView[];
+  /** The document's title, shown by the reader. */
+  title?: string;
+  /** The stored picture behind an image asset key (the reader shows pictures the editor stores). */
+  asset?: (key: string) => string | null | undefined;
+  /** Where the reader looks words up, if anywhere. */
+  lookup?: LookupConfig;
+}
+
+interface ReaderInput {
+  html: string;
+  text: string;
 }
 
 export type OpenedView = 'reader' | 'mindmap' | 'flow';
@@ -50,6 +66,9 @@ export function DocumentViews(props: DocumentViewsProps) {
   const [state, setState] = useState<ViewState>(() => stateOfView(initialView(documentId, preferences.defaultViewMode)));
   const [version, setVersion] = useState(0);
   const [notice, setNotice] = useState<string | null>(null);
+  const [reader, setReader] = useState<ReaderInput | null>(null);
+  const readerOpen = useRef(false);
+  readerOpen.current = reader !== null;
   const textarea = useRef<HTMLTextAreaElement>(null);
   const visualScroll = useRef<HTMLDivElement>(null);
   const visualHost = useRef<HTMLDivElement>(null);
@@ -197,6 +216,12 @@ export function DocumentViews(props: DocumentViewsProps) {
       const transition = transitionFor(current, requested);
       if (transition.kind === 'open') {
         sync.flush();
+        if (transition.what === 'reader') {
+          // What the user sees is what is read: the source when it is on screen, else the editor.
+          const fromSource = current.mode === 'markdown' || (current.split && sync.source.trim() !== '');
+          setReader(fromSource ? { html: markdownToHtml(sync.source), text: sync.source } : { html: editor.getHTML(), text: editor.getText() });
+          return;
+        }
         onOpen?.(transition.what);
         return;
       }
@@ -213,11 +238,12 @@ export function DocumentViews(props: DocumentViewsProps) {
       }
       rememberView(documentId, viewOfState(transition.next));
     },
-    [documentId, onOpen, sync, toggle],
+    [documentId, onOpen, sync, toggle, editor],
   );
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      if (readerOpen.current) return;
       if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey || event.key.toLowerCase() !== 'm') return;
       event.preventDefault();
       request(stateRef.current.mode === 'markdown' ? 'wysiwyg' : 'markdown');
@@ -257,7 +283,7 @@ export function DocumentViews(props: DocumentViewsProps) {
       <div className="editor-bar">
         <div className="editor-bar-tools">{state.mode === 'wysiwyg' && props.toolbar}</div>
         {showsSource && <SourceSettingsMenu preferences={preferences} onChange={props.onPreferenceChange} onClosed={() => textarea.current?.focus()} />}
-        <ViewSwitch view={view} onRequest={request} opens={onOpen ? (props.opens ?? []) : []} />
+        <ViewSwitch view={view} onRequest={request} opens={['reader', ...(onOpen ? (props.opens ?? []) : [])]} />
       </div>
       <div className="doc-views-body">
         {state.split ? (
@@ -275,6 +301,19 @@ export function DocumentViews(props: DocumentViewsProps) {
         )}
         <div ref={parking} className="doc-parking" hidden />
       </div>
+      {reader && (
+        <Suspense fallback={null}>
+          <Reader
+            documentId={documentId}
+            title={props.title}
+            html={reader.html}
+            text={reader.text}
+            asset={props.asset}
+            lookup={props.lookup}
+            onClose={() => setReader(null)}
+          />
+        </Suspense>
+      )}
     </div>
   );
 }

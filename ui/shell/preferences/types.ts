@@ -27,6 +27,9 @@ export interface UserPreferences {
   spellCheck: boolean;
   /** Pictures on other hosts load in the editor, preview, reader and exports ("Load remote images"). */
   loadRemoteImages: boolean;
+  /** Double-clicking a word in the reader asks `dictionaryHost` for its definition. */
+  dictionaryLookup: boolean;
+  dictionaryHost: string;
   autoComplete: boolean;
   mdColorTheme: string;
   defaultViewMode: string;
@@ -59,6 +62,8 @@ export const DEFAULT_PREFERENCES: Readonly<UserPreferences> = Object.freeze({
   autoSaveInterval: 30,
   spellCheck: true,
   loadRemoteImages: true,
+  dictionaryLookup: true,
+  dictionaryHost: 'https://api.dictionaryapi.dev',
   autoComplete: true,
   mdColorTheme: 'default',
   defaultViewMode: 'wysiwyg',

@@ -10,7 +10,7 @@ import type { OutlineBridge } from '../../editor/views/useOutline';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { useOutlineStore } from '../workspace/outlineStore';
 
-// The reader is not built yet; the flow studio shows the workspace's not-available view.
+// The editor page opens the reader itself; the flow studio shows the workspace's not-available view.
 const OPENS = ['mindmap', 'flow'] as const;
 
 // The headings map brings its renderer: loaded when first shown.
@@ -27,6 +27,9 @@ export function EditorRoute({ documentId }: { documentId: string }) {
   const mdColorTheme = usePreferencesStore((s) => s.mdColorTheme);
   const spellCheck = usePreferencesStore((s) => s.spellCheck);
   const setPreference = usePreferencesStore((s) => s.setPreference);
+  const dictionaryLookup = usePreferencesStore((s) => s.dictionaryLookup);
+  const dictionaryHost = usePreferencesStore((s) => s.dictionaryHost);
+  const lookup = useMemo(() => ({ enabled: dictionaryLookup, host: dictionaryHost }), [dictionaryLookup, dictionaryHost]);
   const onPreferenceChange: ViewPreferenceChange = useCallback((key, value) => setPreference(key, value as never), [setPreference]);
   // Shown for the document it was opened on only.
   const [mapOf, setMapOf] = useState<string | null>(null);
@@ -70,6 +73,8 @@ export function EditorRoute({ documentId }: { documentId: string }) {
           onOpen,
           opens: OPENS,
           outline,
+          title,
+          lookup,
         }}
         insertTools={insertTools}
       />

@@ -250,6 +250,27 @@ export function AppearanceSettings() {
             onChange={(v) => prefs.setPreference('loadRemoteImages', v)}
           />
           <Toggle
+            id="pref-dictionary"
+            label="Word look-up in the reader"
+            description="Double-clicking a word in the reader asks the dictionary service below for its meaning."
+            checked={prefs.dictionaryLookup}
+            onChange={(v) => prefs.setPreference('dictionaryLookup', v)}
+          />
+          <div className="setting-row">
+            <label htmlFor="pref-dictionary-host" className="setting-row-text">
+              <span className="option-title">Dictionary service</span>
+              <span className="muted">Address of the dictionary service the reader asks.</span>
+            </label>
+            <input
+              id="pref-dictionary-host"
+              className="input"
+              type="url"
+              value={prefs.dictionaryHost}
+              disabled={!prefs.dictionaryLookup}
+              onChange={(e) => prefs.setPreference('dictionaryHost', e.target.value.trim())}
+            />
+          </div>
+          <Toggle
             id="pref-line-numbers"
             label="Line numbers"
             description="Show line numbers in the Markdown source."
