@@ -6,6 +6,8 @@ import { afterTwoFrames } from './frames';
 import { DEFAULT_VIEW_PREFERENCES, numberStyleOf, syncModeOf, type ViewPreferenceChange, type ViewPreferences } from './preferences';
 import { SourceSettingsMenu } from './SourceSettingsMenu';
 import { SourceView } from './SourceView';
+import { SourceFindBar } from './SourceFindBar';
+import type { TextMatch } from './textSearch';
 import { SOURCE_APPLY_META } from './sourceApply';
 import { SourceSync } from './sourceSync';
 import { applySpellCheck } from './spellCheck';
@@ -67,6 +69,7 @@ export function DocumentViews(props: DocumentViewsProps) {
   const [version, setVersion] = useState(0);
   const [notice, setNotice] = useState<string | null>(null);
   const [reader, setReader] = useState<ReaderInput | null>(null);
+  const [finding, setFinding] = useState(false);
   const readerOpen = useRef(false);
   readerOpen.current = reader !== null;
   const textarea = useRef<HTMLTextAreaElement>(null);
@@ -252,6 +255,35 @@ export function DocumentViews(props: DocumentViewsProps) {
     return () => window.removeEventListener('keydown', onKey, true);
   }, [request]);
 
+  // Ctrl+F finds in the source while it is the view, or has the focus in the split view.
+  useEffect(() => {
+    if (!showsSource) {
+      setFinding(false);
+      return;
+    }
+    const onKey = (event: KeyboardEvent) => {
+      if (readerOpen.current || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey || event.key.toLowerCase() !== 'f') return;
+      const inSource = document.activeElement === textarea.current || !!document.activeElement?.closest('.find-bar');
+      if (stateRef.current.mode !== 'markdown' && !inSource) return;
+      event.preventDefault();
+      setFinding((open) => !open);
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [showsSource]);
+
+  const replaceInSource = useCallback(
+    (text: string, caret: TextMatch) => {
+      const ta = textarea.current;
+      if (!ta) return;
+      ta.value = text;
+      ta.setSelectionRange(caret.from, caret.to);
+      sync.input(text);
+      setVersion((v) => v + 1);
+    },
+    [sync],
+  );
+
   const sourceView = (placeholder: string) => (
     <SourceView
       sync={sync}
@@ -285,6 +317,17 @@ export function DocumentViews(props: DocumentViewsProps) {
         {showsSource && <SourceSettingsMenu preferences={preferences} onChange={props.onPreferenceChange} onClosed={() => textarea.current?.focus()} />}
         <ViewSwitch view={view} onRequest={request} opens={['reader', ...(onOpen ? (props.opens ?? []) : [])]} />
       </div>
+      {showsSource && finding && (
+        <SourceFindBar
+          textarea={textarea}
+          readOnly={!editable}
+          onReplace={replaceInSource}
+          onClose={() => {
+            setFinding(false);
+            textarea.current?.focus();
+          }}
+        />
+      )}
       <div className="doc-views-body">
         {state.split ? (
           <SplitPanes
