@@ -22,6 +22,8 @@ export interface EditorPageProps {
   views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens' | 'outline' | 'title' | 'lookup'>;
   /** Further insert buttons for the editor, from the floors above it. */
   insertTools?: (editor: Editor) => ReactNode;
+  /** Shown under an editable document: the AI assistant bar when AI is on. */
+  assistant?: (editor: Editor) => ReactNode;
 }
 
 function LoadingDocument() {
@@ -40,7 +42,7 @@ export function EditorPage(props: EditorPageProps) {
   return opened ? <EditorSurface key={props.documentId} {...props} /> : <LoadingDocument />;
 }
 
-function EditorSurface({ documentId, readOnly = {}, views, insertTools }: EditorPageProps) {
+function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistant }: EditorPageProps) {
   const collab = useYjsDocument(documentId);
   const message = readOnlyMessage(readOnly);
   const { editor, element, programmatic } = useDocumentEditor({
@@ -94,6 +96,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools }: Editor
           {...views}
         />
       )}
+      {editor && message === null && assistant?.(editor)}
     </div>
   );
 }

@@ -9,12 +9,14 @@ import type { ViewPreferenceChange } from '../../editor/views/preferences';
 import type { OutlineBridge } from '../../editor/views/useOutline';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { useOutlineStore } from '../workspace/outlineStore';
+import { aiService } from '../../ai';
 
 // The editor page opens the reader itself; the flow studio shows the workspace's not-available view.
 const OPENS = ['mindmap', 'flow'] as const;
 
 // The headings map brings its renderer: loaded when first shown.
 const HeadingsMindmapView = lazy(() => import('../../mindmap/headings/HeadingsMindmapView'));
+const AIAssistantPanel = lazy(() => import('../../ai/panel/AIAssistantPanel').then((m) => ({ default: m.AIAssistantPanel })));
 const MindmapInsertTools = lazy(() => import('../../mindmap/dialogs/MindmapInsertTools'));
 
 /** The editor page with the user's view preferences; the mind-map and flow views are other routes. */
@@ -63,6 +65,15 @@ export function EditorRoute({ documentId }: { documentId: string }) {
     ),
     [documentId, title],
   );
+  const aiOn = usePreferencesStore((s) => s.aiProvider !== 'none');
+  const assistant = useCallback(
+    (editor: Editor) => (
+      <Suspense fallback={null}>
+        <AIAssistantPanel editor={editor} service={aiService} onSignIn={() => navigate('/login')} />
+      </Suspense>
+    ),
+    [navigate],
+  );
   return (
     <div className="editor-route">
       <LazyEditorPage
@@ -77,6 +88,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
           lookup,
         }}
         insertTools={insertTools}
+        assistant={aiOn ? assistant : undefined}
       />
       {mapOf === documentId ? (
         <Suspense fallback={<div className="page-loading" aria-busy="true" />}>
