@@ -2,6 +2,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import { join } from 'node:path';
 import { Access } from './api/access.js';
 import { accountRoutes } from './api/account.js';
+import { adminRoutes } from './api/admin.js';
 import { aiRoutes } from './api/ai.js';
 import type { ApiContext } from './api/context.js';
 import { documentRoutes } from './api/documents.js';
@@ -73,6 +74,7 @@ export async function createService(config: ServiceConfig, options: ServiceOptio
   documentRoutes(router, ctx);
   sharingRoutes(router, ctx);
   accountRoutes(router, ctx);
+  adminRoutes(router, ctx);
   aiRoutes(router, ctx);
 
   const issuerPath = new URL(config.issuer).pathname.replace(/\/+$/, '');

@@ -391,6 +391,22 @@ export interface AuthMeAnswer {
   is_admin: boolean;
 }
 
+// An account as the service's administration lists it.
+export interface AdminUser {
+  id: string;
+  email: string;
+  full_name: string | null;
+  is_admin: boolean;
+  is_active: boolean;
+  suspended_at: string | null;
+  created_at: string;
+}
+
+export interface AdminUsersAnswer {
+  users: AdminUser[];
+  total: number;
+}
+
 export interface MfaRecoveryRequest {
   email: string;
 }
@@ -485,6 +501,9 @@ export const apiPaths = {
   authMe: () => `${API_PREFIX}/auth/me`,
   mfaRecoveryRequest: () => `${API_PREFIX}/auth/mfa-recovery/request`,
   mfaRecoveryConfirm: () => `${API_PREFIX}/auth/mfa-recovery/confirm`,
+  adminUsers: (search = '') => `${API_PREFIX}/admin/users${search ? `?q=${q(search)}` : ''}`,
+  adminSuspend: (userId: string) => `${API_PREFIX}/admin/users/${q(userId)}/suspend`,
+  adminReactivate: (userId: string) => `${API_PREFIX}/admin/users/${q(userId)}/reactivate`,
   // Paths on which a 401 means "wrong credentials", not "expired token": the client
   // never answers them with a token refresh.
   authRefresh: () => `${API_PREFIX}/auth/refresh`,

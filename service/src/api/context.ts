@@ -4,7 +4,7 @@ import type { Logger, Mailer } from '../identity/mailer.js';
 import { TokenError, type TokenService } from '../identity/tokens.js';
 import { HttpError } from '../http/errors.js';
 import type { Request } from '../http/router.js';
-import type { UserRow } from '../storage/schema.js';
+import { isSuspended, type UserRow } from '../storage/schema.js';
 import type { Storage } from '../storage/storage.js';
 import type { DocumentState } from '../collab/documentState.js';
 import type { Access } from './access.js';
@@ -43,6 +43,7 @@ export async function authenticate(ctx: ApiContext, req: Request): Promise<UserR
     throw err;
   }
   const user = await ctx.storage.get('users', sub);
-  if (!user) throw new HttpError(401, 'Could not validate credentials');
+  // A suspension revokes the sessions too; this also covers a token checked in between.
+  if (!user || isSuspended(user)) throw new HttpError(401, 'Could not validate credentials');
   return user;
 }

@@ -1,4 +1,4 @@
-import type { DocumentRow, FolderRow, InvitationRow, ShareLinkRow, UserRow, WorkspaceRow } from '../storage/schema.js';
+import { isSuspended, type DocumentRow, type FolderRow, type InvitationRow, type ShareLinkRow, type UserRow, type WorkspaceRow } from '../storage/schema.js';
 import { iso } from '../util/ids.js';
 
 export function presentWorkspace(ws: WorkspaceRow, role?: string | null): Record<string, unknown> {
@@ -32,7 +32,7 @@ export function presentDocument(
 export function presentUser(u: UserRow): Record<string, unknown> {
   return {
     id: u.id, email: u.email, username: u.attributes.preferred_username ?? u.email, full_name: u.attributes.name ?? null,
-    is_active: true, is_verified: u.confirmed, is_superuser: u.is_admin, is_admin: u.is_admin,
+    is_active: !isSuspended(u), is_verified: u.confirmed, is_superuser: u.is_admin, is_admin: u.is_admin,
     mfa_enabled: u.mfa_enabled, created_at: iso(u.created_at), updated_at: iso(u.updated_at),
   };
 }

@@ -1,7 +1,7 @@
 import { createHmac, timingSafeEqual } from 'node:crypto';
 import { authenticator } from 'otplib';
 import type { ServiceConfig } from '../config.js';
-import type { UserRow } from '../storage/schema.js';
+import { isSuspended, type UserRow } from '../storage/schema.js';
 import { DuplicateError, type Storage } from '../storage/storage.js';
 import { newId, newSecret, sha256, sixDigitCode } from '../util/ids.js';
 import { RateLimiter } from '../util/rateLimit.js';
@@ -77,6 +77,12 @@ function attributesOf(list: unknown): Record<string, string> {
     out[name] = value;
   }
   return out;
+}
+
+// A suspended account gets the pool's own answer for a disabled user, and only after
+// its password was right, so the refusal tells nothing to someone guessing.
+function refuseSuspended(user: UserRow): void {
+  if (isSuspended(user)) throw new CognitoError('NotAuthorizedException', 'User is disabled.');
 }
 
 const EMAIL_RE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -229,6 +235,7 @@ export class IdentityService {
   }
 
   private async startSession(user: UserRow): Promise<Json> {
+    refuseSuspended(user);
     const sessionId = newId();
     const refreshToken = `${sessionId}.${newSecret()}`;
     const now = Date.now();
@@ -284,7 +291,7 @@ export class IdentityService {
     const user: UserRow = {
       id: newId(), email, password_hash: await hashPassword(password), attributes: kept, confirmed: false,
       mfa_enabled: false, mfa_secret: null, pending_mfa_secret: null, mfa_last_step: 0,
-      is_admin: this.config.adminEmails.includes(email), tokens_valid_after: 0, created_at: now, updated_at: now,
+      is_admin: this.config.adminEmails.includes(email), suspended_at: null, tokens_valid_after: 0, created_at: now, updated_at: now,
     };
     try {
       await this.storage.insert('users', user);
@@ -347,6 +354,7 @@ export class IdentityService {
     if (!user || !ok) throw new CognitoError('NotAuthorizedException', 'Incorrect username or password.');
     this.checkSecretHash(str(params, 'SECRET_HASH'), [username, user.id, user.email]);
     if (!user.confirmed) throw new CognitoError('UserNotConfirmedException', 'User is not confirmed.');
+    refuseSuspended(user);
     if (user.mfa_enabled && user.mfa_secret) {
       const session = newSecret();
       this.sweepMfaSessions();
@@ -363,6 +371,7 @@ export class IdentityService {
     if (session.expires_at < Date.now()) throw new CognitoError('NotAuthorizedException', 'Refresh Token has expired');
     const user = await this.storage.get('users', session.user_id);
     if (!user) throw new CognitoError('NotAuthorizedException', 'Invalid Refresh Token');
+    refuseSuspended(user);
     this.checkSecretHash(str(params, 'SECRET_HASH'), [str(params, 'USERNAME') ?? user.id, user.id, user.email]);
     const { idToken, accessToken } = await this.tokens.issue(user, session.id, Math.floor(session.created_at / 1000));
     return {

@@ -15,6 +15,8 @@ export interface UserRow {
   /** Last TOTP time step accepted, so a code works once. */
   mfa_last_step: number;
   is_admin: boolean;
+  /** When an administrator suspended the account; null while it may sign in. */
+  suspended_at: number | null;
   tokens_valid_after: number;
   created_at: number;
   updated_at: number;
@@ -180,7 +182,7 @@ export const SCHEMA: { [T in TableName]: TableDef & { columns: { [K in keyof Row
   users: {
     columns: {
       id: 'text', email: 'text', password_hash: 'text', attributes: 'json', confirmed: 'bool', mfa_enabled: 'bool',
-      mfa_secret: 'text', pending_mfa_secret: 'text', mfa_last_step: 'int', is_admin: 'bool', tokens_valid_after: 'int',
+      mfa_secret: 'text', pending_mfa_secret: 'text', mfa_last_step: 'int', is_admin: 'bool', suspended_at: 'int', tokens_valid_after: 'int',
       created_at: 'int', updated_at: 'int',
     },
     unique: [['email']],
@@ -249,6 +251,9 @@ export const SCHEMA: { [T in TableName]: TableDef & { columns: { [K in keyof Row
     indexed: ['document_id'],
   },
 };
+
+/** Rows stored before accounts could be suspended have no value at all: not suspended. */
+export const isSuspended = (u: Pick<UserRow, 'suspended_at'>): boolean => typeof u.suspended_at === 'number';
 
 export const TABLES = Object.keys(SCHEMA) as TableName[];
 

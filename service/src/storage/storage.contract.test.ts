@@ -47,7 +47,7 @@ describe.each(backends)('storage contract: $name', (backend) => {
     expect(got?.yjs_state).toBeInstanceOf(Uint8Array);
     await store.insert('users', {
       id: 'u1', email: 'a@x.io', password_hash: 'h', attributes: { name: 'Ann' }, confirmed: true, mfa_enabled: false,
-      mfa_secret: null, pending_mfa_secret: null, mfa_last_step: 0, is_admin: false, tokens_valid_after: 0, created_at: 1, updated_at: 2,
+      mfa_secret: null, pending_mfa_secret: null, mfa_last_step: 0, is_admin: false, suspended_at: null, tokens_valid_after: 0, created_at: 1, updated_at: 2,
     });
     const user = await store.get('users', 'u1');
     expect(user?.confirmed).toBe(true);

@@ -94,10 +94,12 @@ afterAll(async () => {
   await browser?.close();
 });
 
+const OPERATOR = 'operator@example.com';
+
 describe('account session against the service', () => {
   let cloud: Cloud;
   beforeAll(async () => {
-    cloud = await startCloud();
+    cloud = await startCloud({ env: { QUORVEL_ADMIN_EMAILS: OPERATOR } });
   });
   afterAll(async () => {
     await cloud?.stop();
@@ -342,6 +344,51 @@ describe('account session against the service', () => {
     await other.page.getByRole('tab', { name: 'Appearance' }).waitFor();
     expect(await other.page.getByRole('tab', { name: 'Security' }).count()).toBe(0);
     await closeContext(other.context);
+    await closeContext(context);
+  });
+
+  it('an administrator suspends an account on "/admin" (its session ends, its sign-in is refused) and reactivates it; others are not let in', async () => {
+    const email = uniqueEmail('suspended');
+    await createAccount(cloud, email);
+    await createAccount(cloud, OPERATOR);
+    const member = await newWatchedContext();
+    await signIn(member.page, cloud, email);
+    await expect.poll(() => path(member.page)).toBe('/workspace');
+    await member.page.goto(new URL('/admin', cloud.appUrl).toString());
+    await member.page.getByText('Administrators only').waitFor();
+
+    const { context, page } = await newWatchedContext();
+    await signIn(page, cloud, OPERATOR);
+    await expect.poll(() => path(page)).toBe('/workspace');
+    await page.goto(new URL('/settings?tab=profile', cloud.appUrl).toString());
+    await page.getByRole('link', { name: 'Administrator' }).click();
+    await expect.poll(() => path(page)).toBe('/admin');
+    await page.getByRole('searchbox', { name: 'Search accounts' }).fill(email);
+    await expect.poll(() => page.getByTestId('admin-count').textContent()).toBe('1 account');
+    await page.getByRole('button', { name: `Suspend ${email}` }).click();
+    await page.getByText('Account suspended').waitFor();
+    await page.getByRole('button', { name: `Reactivate ${email}` }).waitFor();
+
+    // The member's next call is refused and so is its refresh: signed out there.
+    const answer = await member.page.evaluate(() =>
+      (window as unknown as { quorvelCloud: { get(p: string): Promise<unknown> } }).quorvelCloud.get('/api/v1/auth/me').then(
+        () => 'answered',
+        (e: { status?: number }) => e.status ?? 'no status',
+      ),
+    );
+    expect(answer).toBe(401);
+    const { local } = await storageOf(member.page);
+    expect(SESSION_KEYS.filter((k) => k in local)).toEqual([]);
+    await signIn(member.page, cloud, email);
+    await member.page.getByText('Login Failed').waitFor();
+    await member.page.getByText('User is disabled.', { exact: false }).first().waitFor();
+    expect(path(member.page)).toBe('/login');
+
+    await page.getByRole('button', { name: `Reactivate ${email}` }).click();
+    await page.getByText('Account reactivated').waitFor();
+    await signIn(member.page, cloud, email);
+    await expect.poll(() => path(member.page)).toBe('/workspace');
+    await closeContext(member.context);
     await closeContext(context);
   });
 

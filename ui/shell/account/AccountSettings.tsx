@@ -1,10 +1,10 @@
 import { useEffect, useState, type FormEvent, type ReactNode } from 'react';
-import { useNavigate } from 'react-router-dom';
+import { Link, useNavigate } from 'react-router-dom';
 import { useQuery } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { Laptop, Loader2, LogOut, ShieldCheck } from 'lucide-react';
 import { MIN_PASSWORD_LENGTH, activeSessionLine, failureText } from '../../cloud/account-rules';
-import { apiClient } from '../../cloud/api-client';
+import { apiClient, type ApiClient } from '../../cloud/api-client';
 import { apiPaths, type AuthMeAnswer } from '../../cloud/api-types';
 import { authService } from '../../cloud/auth-service';
 import { cloudConfig } from '../../cloud/config';
@@ -16,16 +16,21 @@ const ADMIN_CACHE_MS = 5 * 60_000;
 // useIsAdmin asks the service whether the signed-in account may administer it. The
 // stored user record is only a display cache and never grants anything.
 export function useIsAdmin(): boolean {
+  return useAdminFlag().isAdmin;
+}
+
+// useAdminFlag also tells whether the answer is still awaited.
+export function useAdminFlag(api: Pick<ApiClient, 'get'> = apiClient): { isAdmin: boolean; isLoading: boolean } {
   const { isAuthenticated, user } = useAuth();
-  const { data } = useQuery({
+  const { data, isPending } = useQuery({
     queryKey: ['auth-me', user?.id ?? null],
-    queryFn: () => apiClient.get<AuthMeAnswer>(apiPaths.authMe()),
+    queryFn: () => api.get<AuthMeAnswer>(apiPaths.authMe()),
     enabled: isAuthenticated,
     staleTime: ADMIN_CACHE_MS,
     gcTime: ADMIN_CACHE_MS,
     retry: false,
   });
-  return isAuthenticated && data?.is_admin === true;
+  return { isAdmin: isAuthenticated && data?.is_admin === true, isLoading: isAuthenticated && isPending };
 }
 
 function Section({ title, description, children }: { title: string; description?: string; children: ReactNode }) {
@@ -82,7 +87,11 @@ export function ProfileSettings() {
             <button type="submit" className="btn btn-primary" disabled={busy || !trimmed || trimmed === current}>
               {busy && <Loader2 className="spin" aria-hidden />} Save
             </button>
-            {isAdmin && <span className="chip">Administrator</span>}
+            {isAdmin && (
+              <Link to="/admin" className="chip">
+                Administrator
+              </Link>
+            )}
           </div>
         </form>
       </Section>

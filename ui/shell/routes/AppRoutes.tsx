@@ -26,6 +26,7 @@ const WorkspaceSettingsPage = lazy(() => import('../settings/WorkspaceSettingsPa
 const LoginPage = lazy(() => import('../account/LoginPage'));
 const SignupPage = lazy(() => import('../account/SignupPage'));
 const ForgotPasswordPage = lazy(() => import('../account/ForgotPasswordPage'));
+const AdminPage = lazy(() => import('../admin/AdminPage'));
 // The mind-map studio brings the canvas library and the layout engine: on demand only.
 const MindmapPage = lazy(() => import('../../mindmap/studio/MindmapPage'));
 
@@ -135,7 +136,14 @@ export function AppRoutes() {
       <Route path="/terms" element={<TermsPage />} />
       <Route path="/privacy" element={<PrivacyPage />} />
       <Route path="/ai-policy" element={<AiPolicyPage />} />
-      <Route path="/admin" element={<NotAvailablePage feature="Administration" />} />
+      <Route
+        path="/admin"
+        element={
+          <Lazy>
+            <AdminPage />
+          </Lazy>
+        }
+      />
       <Route path="*" element={<NotFoundPage />} />
     </Routes>
   );
