@@ -1,4 +1,8 @@
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
+import { installCloudSync } from '../../cloud/sync/install';
+import { SYNC_MESSAGES, selectiveSyncService } from '../../cloud/sync/selectiveSyncService';
+import type { LibraryDocument } from '../library/library';
+import { configureDocumentPush, type PushOutcome } from '../notices/syncNotice';
 import { SyncProvider } from '../../data/sync-context';
 import { WorkspaceDataProvider } from '../../data/workspace-context';
 import { DocumentDataProvider } from '../../data/documents/DocumentDataProvider';
@@ -28,7 +32,25 @@ function AccountSync({ children }: { children?: ReactNode }) {
   return <SyncProvider isAuthenticated={isAuthenticated}>{children}</SyncProvider>;
 }
 
-// Seam: automatic sync (when signed in) starts from here once the sync layer exists.
+// The sync layer (automatic sync, backups, batch sync at sign-in, the library's sync
+// seams) lives as long as the application's context tree.
 export function AutoSyncStarter() {
+  useEffect(() => {
+    const uninstall = installCloudSync();
+    configureDocumentPush(pushForNotice);
+    return () => {
+      configureDocumentPush(null);
+      uninstall();
+    };
+  }, []);
   return null;
+}
+
+// The "Documents Need Syncing" dialog counts refused empty copies as skipped; any
+// other failure is an error, never a push.
+async function pushForNotice(doc: LibraryDocument): Promise<PushOutcome> {
+  const result = await selectiveSyncService.pushDocument(doc.id, undefined, 0, { source: 'sign-in' });
+  if (result.success) return 'pushed';
+  if (result.error === SYNC_MESSAGES.emptyPush) return 'skipped';
+  throw new Error(result.error || 'Push failed');
 }
