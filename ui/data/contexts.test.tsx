@@ -153,6 +153,25 @@ describe('sign-in and sign-out', () => {
     expect(fired.filter((f) => f.name === 'sync:backend-ready')).toHaveLength(1);
   });
 
+  it('a sign-in of another account while one runs runs the sign-in work again for it', async () => {
+    let release: () => void = () => {};
+    const accounts: (string | null)[] = [];
+    const batch = vi.fn(async () => {
+      accounts.push(account.getAccountId());
+      if (accounts.length === 1) await new Promise<void>((resolve) => (release = resolve));
+      return {};
+    });
+    await mount({ runBatchSync: batch, isGlobalSyncOffline: () => false });
+    signIn('A');
+    act(() => void events.dispatchEvent(new CustomEvent('auth:login')));
+    await vi.waitFor(() => expect(batch).toHaveBeenCalledTimes(1), { timeout: 10_000 });
+    signIn('B');
+    act(() => void events.dispatchEvent(new CustomEvent('auth:login')));
+    release();
+    await vi.waitFor(() => expect(batch).toHaveBeenCalledTimes(2), { timeout: 10_000 });
+    expect(accounts).toEqual(['A', 'B']);
+  });
+
   it('skips the batch sync while global sync is offline, and dispatches nothing for zero operations', async () => {
     const batch = vi.fn(async () => ({}));
     signIn('A');

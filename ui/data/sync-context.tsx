@@ -83,14 +83,22 @@ export function SyncProvider({ children, service = defaultWorkspaceService, acco
   const [initCounter, setInitCounter] = useState(0);
   const running = useRef(false);
   const cancelled = useRef(false);
+  const runningFor = useRef<string | null>(null);
+  const rerun = useRef(false);
   const hooksRef = useRef(hooks);
   hooksRef.current = hooks;
 
   const hook = useCallback(<K extends keyof SyncHooks>(name: K): SyncHooks[K] => (hooksRef.current?.[name] ?? registeredHooks[name]) as SyncHooks[K], []);
 
-  const runSignIn = useCallback(async () => {
-    if (running.current || !account.hasAccessToken()) return;
+  const runSignIn = useCallback(async (): Promise<void> => {
+    if (!account.hasAccessToken()) return;
+    if (running.current) {
+      // Another account signed in while the previous one's work runs: its turn comes next.
+      if (account.getAccountId() !== runningFor.current) rerun.current = true;
+      return;
+    }
     running.current = true;
+    runningFor.current = account.getAccountId();
     cancelled.current = false;
     setIsReady(false);
     try {
@@ -120,6 +128,10 @@ export function SyncProvider({ children, service = defaultWorkspaceService, acco
       setIsReady(true);
     } finally {
       running.current = false;
+      if (rerun.current) {
+        rerun.current = false;
+        void runSignIn();
+      }
     }
   }, [account, service, hook, events]);
 

@@ -15,6 +15,8 @@ import { useLibrary } from '../library/library';
 import { documentPath, parseWorkspacePath } from '../workspace/homeModel';
 import { ImportButton } from '../workspace/FileImport';
 import { ConfirmDialog, NameDialog } from './Dialogs';
+import { DocumentSyncItems, SyncAllButton, SyncModeToggle } from './SyncControls';
+import { useWorkspaceData } from '../../data/workspace-context';
 import {
   PAGE_SIZE,
   ROOT_FOLDER_LABEL,
@@ -73,6 +75,7 @@ function SidebarContent() {
   const documentData = useDocumentData();
   const { documents, updateDocument, deleteDocument, duplicateDocument, createDocument, refreshDocuments } = documentData;
   const folderList = useFolderList();
+  const { currentWorkspace } = useWorkspaceData();
   const library = useLibrary();
   const navigate = useNavigate();
   const location = useLocation();
@@ -237,6 +240,7 @@ function SidebarContent() {
     },
     onMove: (doc, folderId) => void moveDocuments([doc.id], folderId),
     onDelete: (doc) => askDeleteDocuments([doc.id]),
+    onSyncChanged: () => void refreshDocuments(),
   };
 
   // A folder row or the top-level area: highlighted while a sidebar item hovers it, the item moves there on drop.
@@ -336,6 +340,8 @@ function SidebarContent() {
           <FolderPlus aria-hidden />
         </button>
         <ImportButton />
+        <SyncAllButton workspaceId={currentWorkspace?.id ?? null} onDone={() => void refreshDocuments()} />
+        <SyncModeToggle />
       </div>
       <label className="sb-search">
         <Search aria-hidden />
@@ -502,6 +508,7 @@ interface RowActions {
   onDuplicate(doc: DocumentView): Promise<void>;
   onMove(doc: DocumentView, folderId: string | null): void;
   onDelete(doc: DocumentView): void;
+  onSyncChanged(): void;
 }
 
 // A list of documents shown 20 at a time.
@@ -592,6 +599,8 @@ function DocumentRow({ doc, depth, actions }: { doc: DocumentView; depth: number
                 </DropdownMenu.SubContent>
               </DropdownMenu.Portal>
             </DropdownMenu.Sub>
+            <DropdownMenu.Separator className="menu-separator" />
+            <DocumentSyncItems doc={doc} onChanged={actions.onSyncChanged} />
             <DropdownMenu.Separator className="menu-separator" />
             <DropdownMenu.Item className="menu-item menu-item-danger" onSelect={() => actions.onDelete(doc)}>
               <Trash2 aria-hidden /> Delete

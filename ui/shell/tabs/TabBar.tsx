@@ -8,10 +8,22 @@ import { useDocumentData, useOptionalDocumentData } from '../../data/documents/D
 import type { TabRecord } from '../../data/records';
 import { sameDocument, useTabStore } from '../../data/tabs/tabStore';
 import { documentIcon } from '../sidebar/model';
+import { accountSource } from '../../cloud/session-store';
+import { showSyncToast } from '../sidebar/SyncControls';
+import { saveTabToCloud } from '../sidebar/syncActions';
+import { toast } from 'sonner';
 import { parseWorkspacePath } from '../workspace/homeModel';
 import '../sidebar/sidebar.css';
 
 const editorPath = (documentId: string) => `/workspace/doc/${documentId}/edit`;
+
+async function saveToCloud(documentId: string): Promise<void> {
+  const signedIn = accountSource.hasAccessToken();
+  const pending = signedIn ? toast.loading('Saving to cloud...', { description: 'Please wait...' }) : undefined;
+  const result = await saveTabToCloud(documentId, signedIn);
+  if (pending !== undefined) toast.dismiss(pending);
+  showSyncToast(result);
+}
 
 // The tab bar needs the document context; where none is mounted the slot stays empty.
 export function TabBar() {
@@ -152,6 +164,10 @@ function TabBarContent() {
                 }}
               >
                 Close All
+              </ContextMenu.Item>
+              <ContextMenu.Separator className="menu-separator" />
+              <ContextMenu.Item className="menu-item" onSelect={() => void saveToCloud(tab.documentId)}>
+                Save to Cloud
               </ContextMenu.Item>
             </ContextMenu.Content>
           </ContextMenu.Portal>
