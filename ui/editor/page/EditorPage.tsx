@@ -7,6 +7,9 @@ import { useOpenedDocument } from './useOpenedDocument';
 import { InsertToolbar } from './InsertToolbar';
 import { DocumentViews, type DocumentViewsProps } from '../views/DocumentViews';
 import { assetsOf } from '../core/assets';
+import { DocumentOptionsMenu } from './DocumentOptionsMenu';
+import { installPrintHandling } from '../io/print';
+import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvider';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
 const TableContextMenu = lazy(() => import('../blocks/table/TableContextMenu').then((m) => ({ default: m.TableContextMenu })));
@@ -44,6 +47,8 @@ export function EditorPage(props: EditorPageProps) {
 
 function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistant }: EditorPageProps) {
   const collab = useYjsDocument(documentId);
+  const listedTitle = (useOptionalDocumentData()?.documents ?? []).find((d) => d.id === documentId)?.title;
+  const title = views?.title ?? listedTitle ?? '';
   const message = readOnlyMessage(readOnly);
   const { editor, element, programmatic } = useDocumentEditor({
     documentId,
@@ -68,7 +73,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
   return (
     <div className="editor-page" data-document-id={documentId}>
       {message && (
-        <div className="editor-readonly-bar" role="note">
+        <div className="editor-readonly-bar" role="note" data-print-hide="true">
           {message}
         </div>
       )}
@@ -93,6 +98,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
           editable={message === null}
           toolbar={<InsertToolbar editor={editor} editable={message === null} extra={insertTools?.(editor)} />}
           asset={asset}
+          menu={(sourceText) => <DocumentOptionsMenu title={title} editor={editor} ydoc={collab.ydoc} sourceText={sourceText} />}
           {...views}
         />
       )}
@@ -100,5 +106,8 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
     </div>
   );
 }
+
+// Any print of the page (the browser's own command too) prints the document alone.
+if (typeof window !== 'undefined') installPrintHandling(window);
 
 export default EditorPage;

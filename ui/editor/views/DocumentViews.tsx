@@ -52,6 +52,8 @@ export interface DocumentViewsProps {
   asset?: (key: string) => string | null | undefined;
   /** Where the reader looks words up, if anywhere. */
   lookup?: LookupConfig;
+  /** The document's menu at the end of the bar; told how to read the source text while it shows. */
+  menu?: (sourceText: () => string | null) => ReactNode;
 }
 
 interface ReaderInput {
@@ -312,10 +314,11 @@ export function DocumentViews(props: DocumentViewsProps) {
 
   return (
     <div className="doc-views" data-view={view}>
-      <div className="editor-bar">
+      <div className="editor-bar" data-print-hide="true">
         <div className="editor-bar-tools">{state.mode === 'wysiwyg' && props.toolbar}</div>
         {showsSource && <SourceSettingsMenu preferences={preferences} onChange={props.onPreferenceChange} onClosed={() => textarea.current?.focus()} />}
         <ViewSwitch view={view} onRequest={request} opens={['reader', ...(onOpen ? (props.opens ?? []) : [])]} />
+        {props.menu?.(() => (stateRef.current.mode === 'markdown' || stateRef.current.split ? (textarea.current?.value ?? null) : null))}
       </div>
       {showsSource && finding && (
         <SourceFindBar

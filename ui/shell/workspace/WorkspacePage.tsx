@@ -53,7 +53,7 @@ export function WorkspacePage({
 
   return (
     <div className="ws-layout" data-sidebar-collapsed={collapsed || undefined}>
-      <aside className="ws-sidebar" aria-label="Sidebar">
+      <aside className="ws-sidebar" aria-label="Sidebar" data-print-hide="true">
         <SidebarErrorBoundary>
           <div className="ws-sidebar-header">
             <Link to="/workspace" className="ws-brand" title="Quorvel">
@@ -103,7 +103,7 @@ export function WorkspacePage({
         </SidebarErrorBoundary>
       </aside>
       <div className="ws-main">
-        <div className="ws-tabbar" role="navigation" aria-label="Open documents">
+        <div className="ws-tabbar" role="navigation" aria-label="Open documents" data-print-hide="true">
           {tabBar ?? (
             <div className="ws-breadcrumb">
               <span>{library.workspace?.name ?? 'Workspace'}</span>
