@@ -52,8 +52,22 @@ export interface TemplateSlot {
   use(): void;
 }
 
+export interface TemplateCollectionSlot {
+  id: string;
+  name: string;
+  icon: string;
+}
+
+interface WorkspaceHomeProps {
+  templates?: TemplateSlot[];
+  /** Featured template collections offered as filters of the template cards. */
+  collections?: TemplateCollectionSlot[];
+  collection?: string | null;
+  onCollection?(id: string | null): void;
+}
+
 /** The workspace home view ("Your Workspace"). Templates arrive from the template library. */
-export function WorkspaceHome({ templates = [] }: { templates?: TemplateSlot[] }) {
+export function WorkspaceHome({ templates = [], collections = [], collection = null, onCollection }: WorkspaceHomeProps) {
   const library = useLibrary();
   const navigate = useNavigate();
   const viewMode = usePreferencesStore((s) => s.workspaceViewMode);
@@ -154,6 +168,19 @@ export function WorkspaceHome({ templates = [] }: { templates?: TemplateSlot[] }
         <h2 id="start-new" className="section-title">
           Start something new
         </h2>
+        {collections.length > 0 && onCollection && (
+          <div className="chips home-collections" role="group" aria-label="Template collections" style={{ marginBottom: 12 }}>
+            <button type="button" className="chip" aria-pressed={collection === null} onClick={() => onCollection(null)}>
+              All templates
+            </button>
+            {collections.map((c) => (
+              <button key={c.id} type="button" className="chip" aria-pressed={collection === c.id} onClick={() => onCollection(c.id)}>
+                <span aria-hidden>{c.icon}</span>
+                {c.name}
+              </button>
+            ))}
+          </div>
+        )}
         <div className="start-grid">
           {START_CHOICES.map(({ type, label, text }) => {
             const Icon = TYPE_ICONS[type];

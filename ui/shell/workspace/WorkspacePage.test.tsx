@@ -51,6 +51,20 @@ describe('workspace page', () => {
     expect(within(screen.getByRole('list', { name: 'Documents' })).getAllByRole('listitem').map((li) => li.querySelector('.doc-title')!.textContent)).toEqual(['Alpha']);
   });
 
+  it('offers the featured collections with Markdown templates as filters of the template cards', () => {
+    renderPage(1400);
+    const section = screen.getByRole('region', { name: 'Start something new' });
+    const cards = () => within(section).getAllByRole('button').filter((b) => b.classList.contains('start-tile')).map((b) => b.querySelector('.start-label')!.textContent);
+    const filters = within(section).getByRole('group', { name: 'Template collections' });
+    expect(within(filters).getAllByRole('button').map((b) => b.textContent)).toEqual(['All templates', '🚀Getting Started', '⚡Productivity', '💼Business']);
+    // The three blank-document tiles, then the catalogue's first nine Markdown templates.
+    expect(cards()).toHaveLength(12);
+    fireEvent.click(within(filters).getByRole('button', { name: /Business/ }));
+    expect(cards().slice(3)).toEqual(['OKR Template', 'SWOT Analysis', 'Competitive Analysis']);
+    fireEvent.click(within(filters).getByRole('button', { name: 'All templates' }));
+    expect(cards()).toHaveLength(12);
+  });
+
   it('shows the open document view inside the editor boundary', () => {
     renderPage(1400, '/workspace/doc/doc_a/edit');
     expect(screen.getByRole('heading', { name: 'The editor is not available yet' })).toBeTruthy();

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Link, NavLink, useLocation, useNavigate } from 'react-router-dom';
 import { Folder, Home, Moon, PanelLeftClose, PanelLeftOpen, Settings, SlidersHorizontal, Sun } from 'lucide-react';
 import { EditorErrorBoundary, SidebarErrorBoundary } from '../errors/ErrorBoundaries';
@@ -9,7 +9,7 @@ import { usePreferencesStore } from '../preferences/preferencesStore';
 import { parseWorkspacePath } from './homeModel';
 import { WorkspaceHome } from './WorkspaceHome';
 import { OutlinePanel } from './OutlinePanel';
-import { useTemplateCards } from './useTemplateCards';
+import { homeCollections, useTemplateCards } from './useTemplateCards';
 import { DropImport } from './FileImport';
 
 export const SIDEBAR_COLLAPSE_BELOW_PX = 1024;
@@ -132,7 +132,9 @@ export function WorkspacePage({
 }
 
 function HomeWithTemplates() {
-  return <WorkspaceHome templates={useTemplateCards()} />;
+  const [collection, setCollection] = useState<string | null>(null);
+  const collections = useMemo(homeCollections, []);
+  return <WorkspaceHome templates={useTemplateCards(collection)} collections={collections} collection={collection} onCollection={setCollection} />;
 }
 
 function FolderSummary() {

@@ -8,16 +8,26 @@ import type { TemplateSlot } from './WorkspaceHome';
 
 const HOME_CARDS = 9;
 
-/** The home page's template cards: the catalogue's first Markdown templates, each creating and opening a document. */
-export function useTemplateCards(): TemplateSlot[] {
+/** The featured collections that hold Markdown templates: the home page offers them as filters. */
+export function homeCollections(): { id: string; name: string; icon: string }[] {
+  const templates = templateLibrary();
+  return templates
+    .featuredCollections()
+    .filter((c) => templates.byCollection(c.id).some((t) => t.type === 'markdown'))
+    .map(({ id, name, icon }) => ({ id, name, icon }));
+}
+
+/**
+ * The home page's template cards, each creating and opening a document: the catalogue's first
+ * Markdown templates, or a chosen collection's Markdown templates.
+ */
+export function useTemplateCards(collection: string | null = null): TemplateSlot[] {
   const library = useLibrary();
   const navigate = useNavigate();
   return useMemo(() => {
     const templates = templateLibrary();
-    return templates
-      .byType('markdown')
-      .slice(0, HOME_CARDS)
-      .map((template) => ({
+    const shown = collection ? templates.byCollection(collection).filter((t) => t.type === 'markdown') : templates.byType('markdown').slice(0, HOME_CARDS);
+    return shown.map((template) => ({
         id: template.id,
         name: template.name,
         icon: template.icon,
@@ -36,5 +46,5 @@ export function useTemplateCards(): TemplateSlot[] {
           );
         },
       }));
-  }, [library, navigate]);
+  }, [library, navigate, collection]);
 }
