@@ -1,10 +1,11 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { bundledIcons } from './mindmap/icons/vitePlugin';
 
 // The build output is embedded into the desktop executable, so it must not need
 // inline scripts: the window's content security policy can then stay strict.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), bundledIcons()],
   // Absolute asset paths: the router serves deep paths ("/workspace/doc/1/edit")
   // from the same entry page, where relative paths would point below the route.
   base: '/',

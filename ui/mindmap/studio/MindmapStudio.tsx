@@ -14,7 +14,7 @@ import {
   type Node,
   type NodeChange,
 } from '@xyflow/react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { canvasIds } from '../model/ids';
 import { mindmapSessionStore, DEFAULT_SESSION } from '../model/MindmapSessionStore';
@@ -25,10 +25,16 @@ import { createWorkerEngine, type LayoutEngine } from '../layout/engine';
 import { runLayout } from '../layout/runLayout';
 import type { LayoutMode } from '../layout/layoutGraph';
 import { addChild, connect, deleteNodes, groupNodes, styledEdge, type EdgeDefaults } from './canvasOps';
-import { mergeBackIntoDocument, saveMindmapToDocument, type StudioDocuments } from './documentBridge';
+import { mergeBackIntoDocument, readDocumentMarkdown, saveMindmapToDocument, type StudioDocuments } from './documentBridge';
 import { freshMap, mapFromDocument, mapFromHandoff, mapFromSession, mapFromStudioSession, type InitialMap } from './loadMap';
 import { NODE_COMPONENTS } from './nodes';
-import { StudioActionsContext, type StudioActions } from './StudioContext';
+import { NodeStyleContext, StudioActionsContext, type NodeStyleName, type StudioActions } from './StudioContext';
+import { closeMenu, ExportDialog, ShapesPanel, TemplatesDialog } from './StudioPanels';
+import { downloadText, exportFile, nodeForShape, regeneratedMap, restyleEdges } from './studioOps';
+import type { ShapeEntry } from './shapeLibrary';
+import { templateMap, type MindmapTemplate } from './templates';
+import type { MindmapExportFormat } from '../model/MindmapExporter';
+import type { EdgeStyleName } from './canvasOps';
 
 export const SESSION_SAVE_MS = 1000;
 export const DOCUMENT_SAVE_MS = 2000;
@@ -39,6 +45,14 @@ export interface MindmapStudioProps {
   documents: StudioDocuments;
   /** Engine factory; the worker engine unless a test gives another. */
   createEngine?: () => Promise<LayoutEngine>;
+  /** The assistant's tools in the tool bar; absent until the assistant is built. */
+  aiTools?: ReactNode;
+  /** Opens the assistant's chat on the map (the round button); absent until built. */
+  onOpenChat?: () => void;
+  /** The assistant's "AI Enhance" on one node; absent until built. */
+  onAiEnhance?: (nodeId: string) => void;
+  /** Builds a presentation from the map ("Presentation"); absent until built. */
+  onPresentation?: (map: { title: string; nodes: CanvasNode[]; edges: CanvasEdge[] }) => void;
 }
 
 /** Canvas records without what the canvas adds at run time (selection, measurements). */
@@ -59,8 +73,25 @@ const ADD_ITEMS: Array<{ label: string; prefix: string; data: CanvasNode['data']
   { label: 'Icon card', prefix: 'icon', type: 'icon', data: { title: 'System / Service', subtitle: 'Describe responsibility', icon: 'tabler:brand-abstract', color: '#4f46e5' }, base: [240, 260, 180, 220] },
 ];
 
+const NODE_STYLES: ReadonlyArray<[NodeStyleName, string]> = [
+  ['gradient', '🎨 Gradient (Default)'],
+  ['simple', '⚡ Simple (Lightweight)'],
+  ['border-only', '🔲 Border Only (Clean)'],
+];
+const EDGE_TYPE_ITEMS: ReadonlyArray<[CanvasEdge['type'] & string, string]> = [
+  ['smoothstep', 'Smooth Step'],
+  ['default', 'Bezier'],
+  ['straight', 'Straight'],
+  ['step', 'Step'],
+];
+const EDGE_STYLE_ITEMS: ReadonlyArray<[EdgeStyleName, string]> = [
+  ['solid', '──── Solid'],
+  ['dashed', '- - - Dashed'],
+  ['dotted', '· · · Dotted'],
+];
+
 /** The Mindmap Studio: a canvas of nodes and edges saved to its session and its document. */
-export default function MindmapStudio({ documentId, documents, createEngine = createWorkerEngine }: MindmapStudioProps) {
+export default function MindmapStudio({ documentId, documents, createEngine = createWorkerEngine, aiTools, onOpenChat, onAiEnhance, onPresentation }: MindmapStudioProps) {
   const navigate = useNavigate();
   const sessionKey = documentId ?? DEFAULT_SESSION;
   const [nodes, setNodes] = useState<Node[]>([]);
@@ -69,7 +100,12 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
   const [loaded, setLoaded] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   const [layoutMode, setLayoutMode] = useState<LayoutMode>('manual');
-  const [edgeDefaults] = useState<EdgeDefaults>({ type: 'default', style: 'solid' });
+  const [edgeDefaults, setEdgeDefaults] = useState<EdgeDefaults>({ type: 'default', style: 'solid' });
+  const [nodeStyle, setNodeStyle] = useState<NodeStyleName>('gradient');
+  const [shapesOpen, setShapesOpen] = useState(false);
+  const [templatesOpen, setTemplatesOpen] = useState(false);
+  const [exportOpen, setExportOpen] = useState(false);
+  const importInput = useRef<HTMLInputElement>(null);
   const source = useRef('');
   const engine = useRef<Promise<LayoutEngine> | null>(null);
   const closed = useRef(new AbortController());
@@ -220,8 +256,9 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
         setEdges(next.edges as Edge[]);
       },
       renameNode: (id, label) => setNodes((list) => list.map((n) => (n.id === id ? { ...n, data: { ...n.data, label } } : n))),
+      ...(onAiEnhance && { aiEnhance: onAiEnhance }),
     }),
-    [edgeDefaults],
+    [edgeDefaults, onAiEnhance],
   );
 
   const onNodesChange = useCallback((changes: NodeChange[]) => setNodes((list) => applyNodeChanges(changes, list)), []);
@@ -251,6 +288,67 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
   };
 
   const selected = nodes.filter((n) => n.selected).map((n) => n.id);
+  const selectedEdges = edges.filter((e) => e.selected).map((e) => e.id);
+
+  const changeEdges = (next: Partial<EdgeDefaults>) => {
+    const defaults = { ...edgeDefaults, ...next };
+    setEdgeDefaults(defaults);
+    setEdges((list) => restyleEdges(list as CanvasEdge[], defaults) as Edge[]);
+  };
+
+  const addShape = (entry: ShapeEntry) => {
+    const node = nodeForShape(entry, latest.current.nodes as CanvasNode[]);
+    setNodes((list) => [...list, node as Node]);
+  };
+
+  const applyTemplate = (template: MindmapTemplate) => {
+    const map = templateMap(template);
+    setTitle(map.title);
+    setNodes(map.nodes as Node[]);
+    setEdges(map.edges.map((e) => styledEdge(e, { type: 'smoothstep', style: edgeDefaults.style })) as Edge[]);
+  };
+
+  const exportAs = (format: MindmapExportFormat): boolean => {
+    try {
+      const records = toRecords(latest.current.nodes, latest.current.edges);
+      downloadText(exportFile(latest.current.title, records.nodes, records.edges, format));
+      return true;
+    } catch (error) {
+      console.error('Export failed:', error);
+      return false;
+    }
+  };
+
+  const importFile = async (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    event.target.value = '';
+    if (!file) return;
+    const read = readMindmap(await file.text());
+    if (!read.ok) return setNotice(read.error);
+    setNodes(read.map.nodes as Node[]);
+    setEdges(read.map.edges as Edge[]);
+    if (read.map.title) setTitle(read.map.title);
+  };
+
+  const regenerate = async () => {
+    if (!documentId) return;
+    if (!window.confirm('This will replace your current mindmap with a fresh one generated from the editor content. Continue?')) return;
+    try {
+      const markdown = await readDocumentMarkdown(documentId, { documents });
+      const map = regeneratedMap(markdown);
+      source.current = markdown;
+      let list = map.nodes;
+      // The tree layout runs when the mode changes to it.
+      if (layoutMode !== 'tree' && list.length > 0) list = (await layout(list, map.edges, 'tree')) ?? list;
+      setLayoutMode('tree');
+      setNodes(list as Node[]);
+      setEdges(map.edges.map((e) => styledEdge(e, { type: 'default', style: edgeDefaults.style })) as Edge[]);
+      setNotice(`✅ Regenerated: Created ${map.nodes.length} nodes from editor content`);
+    } catch (error) {
+      console.error('❌ Failed to regenerate:', error);
+      setNotice('Failed to regenerate mindmap. Please try again.');
+    }
+  };
   const group = () => {
     const result = groupNodes(latest.current.nodes as CanvasNode[], selected);
     if (!result.ok) return setNotice(result.message);
@@ -278,19 +376,40 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
 
   return (
     <StudioActionsContext.Provider value={actions}>
+      <NodeStyleContext.Provider value={nodeStyle}>
       <div className="mm-studio" data-testid="mindmap-studio">
-        <div className="mm-toolbar" role="toolbar">
+        <div className="mm-toolbar" role="toolbar" aria-label="Mindmap tools">
           {documentId ? (
-            <button type="button" title="Save mindmap and return to editor" onClick={() => void back()}>
-              Back
-            </button>
+            <>
+              <button type="button" title="Save mindmap and return to editor" onClick={() => void back()}>
+                Back
+              </button>
+              <button type="button" onClick={() => void regenerate()}>
+                Regenerate
+              </button>
+            </>
           ) : null}
           <input className="mm-title" aria-label="Title" value={title} onChange={(e) => setTitle(e.target.value)} />
+          <details className="mm-menu">
+            <summary>File</summary>
+            <div role="menu" aria-label="File">
+              <button type="button" role="menuitem" onClick={(e) => { closeMenu(e.target); setTemplatesOpen(true); }}>
+                Templates
+              </button>
+              <button type="button" role="menuitem" onClick={(e) => { closeMenu(e.target); importInput.current?.click(); }}>
+                Import
+              </button>
+              <button type="button" role="menuitem" onClick={(e) => { closeMenu(e.target); setExportOpen(true); }}>
+                Export
+              </button>
+            </div>
+          </details>
+          <input ref={importInput} type="file" accept=".json,application/json" hidden aria-label="Import mind map" onChange={(e) => void importFile(e)} />
           <details className="mm-menu">
             <summary>Add</summary>
             <div role="menu" aria-label="Insert shape">
               {ADD_ITEMS.map((item) => (
-                <button key={item.label} type="button" role="menuitem" onClick={() => add(item)}>
+                <button key={item.label} type="button" role="menuitem" onClick={(e) => { closeMenu(e.target); add(item); }}>
                   {item.label}
                 </button>
               ))}
@@ -298,6 +417,34 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
           </details>
           <button type="button" disabled={selected.length < 2} title={selected.length < 2 ? 'Select 2+ nodes to group' : `Group ${selected.length} selected nodes`} onClick={group}>
             Group{selected.length >= 2 ? ` (${selected.length})` : ''}
+          </button>
+          <details className="mm-menu">
+            <summary>Node Style</summary>
+            <div role="menu" aria-label="Node Style">
+              {NODE_STYLES.map(([value, label]) => (
+                <button key={value} type="button" role="menuitemradio" aria-checked={nodeStyle === value} onClick={() => setNodeStyle(value)}>
+                  {label}
+                </button>
+              ))}
+              <div className="mm-menu-heading">Edge Type</div>
+              {EDGE_TYPE_ITEMS.map(([value, label]) => (
+                <button key={value} type="button" role="menuitemradio" aria-checked={edgeDefaults.type === value} onClick={() => changeEdges({ type: value })}>
+                  {label}
+                </button>
+              ))}
+              <div className="mm-menu-heading">Edge Style</div>
+              {EDGE_STYLE_ITEMS.map(([value, label]) => (
+                <button key={value} type="button" role="menuitemradio" aria-checked={edgeDefaults.style === value} onClick={() => changeEdges({ style: value })}>
+                  {label}
+                </button>
+              ))}
+            </div>
+          </details>
+          <button type="button" aria-pressed={shapesOpen} onClick={() => setShapesOpen((open) => !open)}>
+            Shapes
+          </button>
+          <button type="button" title="Open Flow Studio for advanced diagramming" onClick={() => navigate('/flow')}>
+            Flow
           </button>
           <label className="mm-layout">
             Layout
@@ -308,37 +455,66 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
               <option value="force">⚛️ Force</option>
             </select>
           </label>
+          {selectedEdges.length > 0 ? (
+            <button type="button" onClick={() => setEdges((list) => list.filter((e) => !e.selected))}>
+              🗑️ Delete ({selectedEdges.length})
+            </button>
+          ) : null}
           {notice ? (
             <output className="mm-notice" onClick={() => setNotice(null)}>
               {notice}
             </output>
           ) : null}
+          <div className="mm-toolbar-right">
+            {onPresentation ? (
+              <button
+                type="button"
+                disabled={nodes.length === 0}
+                title={nodes.length === 0 ? 'Add nodes to generate presentation' : undefined}
+                onClick={() => onPresentation({ title: latest.current.title, ...toRecords(latest.current.nodes, latest.current.edges) })}
+              >
+                Presentation
+              </button>
+            ) : null}
+            {aiTools}
+          </div>
         </div>
-        <div className="mm-canvas">
-          {loaded ? (
-            <ReactFlow
-              nodes={nodes}
-              edges={edges}
-              nodeTypes={NODE_COMPONENTS}
-              onNodesChange={onNodesChange}
-              onEdgesChange={onEdgesChange}
-              onConnect={onConnect}
-              fitView
-              fitViewOptions={{ padding: 0.2 }}
-              minZoom={0.05}
-              maxZoom={2}
-              multiSelectionKeyCode="Shift"
-              proOptions={{ hideAttribution: true }}
-            >
-              <Background variant={BackgroundVariant.Dots} gap={20} size={1} />
-              <Controls />
-              <MiniMap position="bottom-left" nodeColor="#6366f1" />
-            </ReactFlow>
-          ) : (
-            <div className="mm-loading">Loading mindmap...</div>
-          )}
+        <div className="mm-body">
+          {shapesOpen ? <ShapesPanel onAdd={addShape} onClose={() => setShapesOpen(false)} /> : null}
+          <div className="mm-canvas">
+            {loaded ? (
+              <ReactFlow
+                nodes={nodes}
+                edges={edges}
+                nodeTypes={NODE_COMPONENTS}
+                onNodesChange={onNodesChange}
+                onEdgesChange={onEdgesChange}
+                onConnect={onConnect}
+                fitView
+                fitViewOptions={{ padding: 0.2 }}
+                minZoom={0.05}
+                maxZoom={2}
+                multiSelectionKeyCode="Shift"
+                proOptions={{ hideAttribution: true }}
+              >
+                <Background variant={BackgroundVariant.Dots} gap={20} size={1} />
+                <Controls />
+                <MiniMap position="bottom-left" nodeColor="#6366f1" />
+              </ReactFlow>
+            ) : (
+              <div className="mm-loading">Loading mindmap...</div>
+            )}
+          </div>
         </div>
+        {onOpenChat ? (
+          <button type="button" className="mm-chat-button" title="AI Chat Assistant - Talk to your mindmap" aria-label="AI Chat Assistant - Talk to your mindmap" onClick={onOpenChat}>
+            💬
+          </button>
+        ) : null}
+        <TemplatesDialog open={templatesOpen} onOpenChange={setTemplatesOpen} onChoose={applyTemplate} />
+        <ExportDialog open={exportOpen} onOpenChange={setExportOpen} onExport={exportAs} />
       </div>
+      </NodeStyleContext.Provider>
     </StudioActionsContext.Provider>
   );
 }

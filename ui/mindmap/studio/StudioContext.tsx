@@ -9,6 +9,8 @@ export interface StudioActions {
   deleteNode(id: string): void;
   deleteMilestone(id: string): void;
   renameNode(id: string, label: string): void;
+  /** The assistant's "AI Enhance" on a node; the button is absent until the assistant fills it. */
+  aiEnhance?(id: string): void;
 }
 
 const noop: StudioActions = { addChild: () => undefined, deleteNode: () => undefined, deleteMilestone: () => undefined, renameNode: () => undefined };
@@ -16,3 +18,10 @@ const noop: StudioActions = { addChild: () => undefined, deleteNode: () => undef
 export const StudioActionsContext = createContext<StudioActions>(noop);
 
 export const useStudioActions = (): StudioActions => useContext(StudioActionsContext);
+
+export type NodeStyleName = 'gradient' | 'simple' | 'border-only';
+
+/** How `mindNode`s are drawn; a page setting, never saved with the nodes. */
+export const NodeStyleContext = createContext<NodeStyleName>('gradient');
+
+export const useNodeStyle = (): NodeStyleName => useContext(NodeStyleContext);

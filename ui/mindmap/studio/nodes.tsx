@@ -1,7 +1,8 @@
-import { Handle, Position, type NodeProps } from '@xyflow/react';
-import { useState, type KeyboardEvent } from 'react';
+import { Handle, NodeResizer, Position, type NodeProps } from '@xyflow/react';
+import { useState, type CSSProperties, type KeyboardEvent } from 'react';
 import type { CanvasNodeData } from '../model/types';
-import { useStudioActions } from './StudioContext';
+import { useNodeStyle, useStudioActions, type NodeStyleName } from './StudioContext';
+import { BundledIcon } from '../icons/BundledIcon';
 
 const GRADIENTS: Record<string, string> = {
   indigo: 'linear-gradient(135deg, #6366f1, #4f46e5)',
@@ -31,6 +32,50 @@ const RADIUS: Record<string, string> = {
   circle: '9999px',
 };
 
+const FLAT: Record<string, string> = {
+  indigo: '#6366f1',
+  blue: '#3b82f6',
+  purple: '#9333ea',
+  pink: '#ec4899',
+  red: '#ef4444',
+  orange: '#f97316',
+  yellow: '#eab308',
+  green: '#22c55e',
+  teal: '#14b8a6',
+};
+
+/** The flat colour of the light styles: a palette name, a `#` value as it is, else indigo. */
+export function flatColor(color: string | undefined): string {
+  if (color?.startsWith('#')) return color;
+  return FLAT[color ?? ''] ?? FLAT.indigo;
+}
+
+/** Dark text on light fills, white on dark ones. */
+export function textColorOn(hex: string): string {
+  const m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(hex);
+  if (!m) return '#ffffff';
+  const [r, g, b] = [m[1], m[2], m[3]].map((h) => parseInt(h, 16));
+  return (299 * r + 587 * g + 114 * b) / 1000 > 128 ? '#1f2937' : '#ffffff';
+}
+
+const LIGHT_RADIUS: Record<string, string> = { 'rounded-full': '9999px', 'rounded-2xl': '16px', rounded: '8px', 'rounded-none': '0', diamond: '0', hexagon: '0' };
+
+/** The inline style of a `mindNode` in each of the three styles. */
+export function mindNodeStyle(style: NodeStyleName, shape: string, color: string | undefined, selected: boolean): CSSProperties {
+  if (style === 'gradient') {
+    return {
+      background: nodeBackground(color),
+      borderRadius: RADIUS[shape] ?? '8px',
+      ...(shape === 'diamond' && { width: 120, height: 120, transform: 'rotate(45deg)' }),
+      ...(shape === 'hexagon' && { minWidth: 160, clipPath: 'polygon(30% 0%, 70% 0%, 100% 50%, 70% 100%, 30% 100%, 0% 50%)' }),
+    };
+  }
+  const flat = flatColor(color);
+  const radius = LIGHT_RADIUS[shape] ?? '8px';
+  if (style === 'simple') return { background: flat, color: textColorOn(flat), borderRadius: radius };
+  return { background: 'transparent', border: `${selected ? 3 : 2}px solid ${flat}`, color: '#1f2937', borderRadius: radius };
+}
+
 function FourSides() {
   return (
     <>
@@ -57,6 +102,7 @@ export function MindNode({ id, data, selected }: NodeProps) {
     setEditing(false);
     if (draft !== d.label) actions.renameNode(id, draft);
   };
+
   const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === 'Enter') commit();
     if (event.key === 'Escape') {
@@ -64,16 +110,23 @@ export function MindNode({ id, data, selected }: NodeProps) {
       setEditing(false);
     }
   };
-  const style = {
-    background: nodeBackground(d.color),
-    borderRadius: RADIUS[shape] ?? '8px',
-    ...(shape === 'diamond' && { width: 120, height: 120, transform: 'rotate(45deg)' }),
-    ...(shape === 'hexagon' && { minWidth: 160, clipPath: 'polygon(30% 0%, 70% 0%, 100% 50%, 70% 100%, 30% 100%, 0% 50%)' }),
-  };
+  const nodeStyle = useNodeStyle();
+  const light = nodeStyle !== 'gradient';
+  const style = mindNodeStyle(nodeStyle, shape, d.color, Boolean(selected));
   return (
-    <div className={`mm-node mm-shape-${shape}${selected ? ' is-selected' : ''}`} style={style} title="Double-click to edit label" onDoubleClick={() => setEditing(true)}>
-      <FourSides />
-      <div className="mm-node-label" style={shape === 'diamond' ? { transform: 'rotate(-45deg)' } : undefined}>
+    <div className={`mm-node mm-shape-${shape} mm-style-${nodeStyle}${selected ? ' is-selected' : ''}`} style={style} title="Double-click to edit label" onDoubleClick={() => setEditing(true)}>
+      {light ? (
+        <>
+          <Handle id="target-top" type="target" position={Position.Top} />
+          <Handle id="source-bottom" type="source" position={Position.Bottom} />
+        </>
+      ) : (
+        <>
+          <FourSides />
+          <NodeResizer isVisible={Boolean(selected)} minWidth={120} minHeight={48} />
+        </>
+      )}
+      <div className="mm-node-label" style={!light && shape === 'diamond' ? { transform: 'rotate(-45deg)' } : undefined}>
         {editing ? (
           <input className="nodrag" aria-label="Node label" autoFocus value={draft} onChange={(e) => setDraft(e.target.value)} onBlur={commit} onKeyDown={onKey} />
         ) : (
@@ -90,6 +143,11 @@ export function MindNode({ id, data, selected }: NodeProps) {
           <button type="button" onClick={() => setEditing(true)}>
             Edit
           </button>
+          {actions.aiEnhance ? (
+            <button type="button" onClick={() => actions.aiEnhance?.(id)}>
+              AI Enhance
+            </button>
+          ) : null}
           <button type="button" onClick={() => actions.deleteNode(id)}>
             Delete
           </button>
@@ -99,13 +157,17 @@ export function MindNode({ id, data, selected }: NodeProps) {
   );
 }
 
-export function MilestoneNode({ id, data, selected }: NodeProps) {
+export function MilestoneNode({ id, data, selected, parentId }: NodeProps) {
   const d = data as CanvasNodeData;
   const actions = useStudioActions();
   const count = d.groupedNodeIds?.length ?? 0;
+  // A group inside a group is drawn denser so the two read apart.
+  const nested = Boolean(parentId);
   return (
-    <div className={`mm-milestone${selected ? ' is-selected' : ''}`}>
+    <div className={`mm-milestone${selected ? ' is-selected' : ''}`} style={{ background: `rgb(99 102 241 / ${nested ? 60 : 30}%)`, backdropFilter: nested ? 'none' : 'blur(2px)' }}>
+      <NodeResizer isVisible={Boolean(selected)} minWidth={200} minHeight={150} />
       <div className="mm-milestone-title">
+        {d.icon ? <BundledIcon name={d.icon} size={14} /> : null}
         <span>{d.label}</span>
         <span className="mm-milestone-count">{count}</span>
       </div>
@@ -117,6 +179,7 @@ export function MilestoneNode({ id, data, selected }: NodeProps) {
       ) : null}
       {selected ? (
         <div className="mm-node-toolbar nodrag">
+          <button type="button">Resize</button>
           <button type="button" onClick={() => actions.deleteMilestone(id)}>
             Delete Milestone
           </button>
@@ -126,17 +189,12 @@ export function MilestoneNode({ id, data, selected }: NodeProps) {
   );
 }
 
-/** Icons are drawn from bundled data only; until a name is known, a neutral placeholder. */
-function IconGlyph({ size }: { size: number }) {
-  return <span className="mm-icon-placeholder" style={{ width: size, height: size }} aria-hidden="true" />;
-}
-
 export function IconCardNode({ data }: NodeProps) {
   const d = data as CanvasNodeData;
   return (
     <div className="mm-card">
       <Handle type="target" position={Position.Top} id="target-top" />
-      <IconGlyph size={28} />
+      <BundledIcon name={d.icon} size={28} color={d.color} />
       <div>
         <div className="mm-card-title">{d.title}</div>
         {d.subtitle ? <div className="mm-card-subtitle">{d.subtitle}</div> : null}
@@ -169,7 +227,7 @@ export function StandaloneIconNode({ data }: NodeProps) {
   return (
     <div className="mm-standalone" title={d.title}>
       <Handle type="target" position={Position.Top} id="target-top" />
-      <IconGlyph size={d.size ?? 48} />
+      <BundledIcon name={d.icon} size={d.size ?? 48} color={d.color} title={d.title} />
       <Handle type="source" position={Position.Bottom} id="source-bottom" />
     </div>
   );

@@ -1,0 +1,5 @@
+declare module 'virtual:bundled-icons' {
+  import type { IconifyIcon } from '@iconify/react/offline';
+  const icons: Record<string, IconifyIcon>;
+  export default icons;
+}
