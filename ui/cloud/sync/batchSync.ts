@@ -166,10 +166,22 @@ export class BatchSyncService {
       // Someone else signed in meanwhile: these answers are not about their library.
       if (this.account.getAccountId() !== account) return totals;
       const byClient = new Map(chunk.map((p) => [p.op.client_id, p]));
+      const answered: [Prepared, BatchResult][] = [];
       for (const result of answer.results ?? []) {
         const item = byClient.get(result.client_id);
         if (!item) continue;
         byClient.delete(result.client_id);
+        answered.push([item, result]);
+      }
+      // Successes are written in one transaction; conflicts need the network and go after.
+      const successes = answered.filter(([, r]) => r.status === 'success');
+      await this.db.transaction('rw', this.db.documents, async () => {
+        for (const [item, result] of successes) await this.apply(item, result, totals, account);
+      });
+      completed += successes.length;
+      this.report(totals, completed, successes.at(-1)?.[0].record.title ?? '');
+      for (const [item, result] of answered) {
+        if (result.status === 'success') continue;
         await this.apply(item, result, totals, account);
         completed++;
         this.report(totals, completed, item.record.title);
