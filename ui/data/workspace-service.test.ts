@@ -399,17 +399,23 @@ describe('onLogin', () => {
     expect(await db.workspaces.get(kept.id)).toBeDefined();
   });
 
-  it('pushes an unowned workspace left after a failed adoption; a conflict links it to the first listed', async () => {
+  it('pushes an unowned workspace left after a failed adoption; a conflict links it only to the service workspace of its own UUID', async () => {
     const { db, service } = start();
     await service.init();
-    const existing = cloud.addWorkspace('A', 'Taken');
+    const uuid = '0f0f0f0f-0000-4000-8000-000000000001';
+    cloud.addWorkspace('A', 'Shared with A by someone');
+    const own = cloud.addWorkspace('A', 'Mine', uuid);
     signIn('A');
-    // Seen right after adoption failed: an unowned, unlinked local workspace.
-    const ws: WorkspaceRecord = { id: 'ws_orphan', name: 'Taken', icon: '📁', createdAt: now(), updatedAt: now(), syncMode: 'local', syncStatus: 'local', version: 1 };
-    await db.workspaces.add(ws);
+    // Seen right after adoption failed: unowned, unlinked local workspaces.
+    const mine: WorkspaceRecord = { id: `ws_${uuid}`, name: 'Mine', icon: '📁', createdAt: now(), updatedAt: now(), syncMode: 'local', syncStatus: 'local', version: 1 };
+    const other: WorkspaceRecord = { ...mine, id: 'ws_orphan', name: 'Shared with A by someone' };
+    await db.workspaces.bulkAdd([mine, other]);
     await (service as unknown as { pushUnownedLocalWorkspaces(a: string): Promise<void> }).pushUnownedLocalWorkspaces('A');
-    expect(await db.workspaces.get('ws_orphan')).toMatchObject({ cloudId: existing.id, syncMode: 'cloud', ownedByUserId: 'A' });
-    expect(logs).toContain(`☁️ Resolved workspace conflict, mapped to ${existing.id}`);
+    expect(await db.workspaces.get(mine.id)).toMatchObject({ cloudId: own.id, syncMode: 'cloud', ownedByUserId: 'A' });
+    expect(logs).toContain(`☁️ Resolved workspace conflict, mapped to ${own.id}`);
+    const left = await db.workspaces.get('ws_orphan');
+    expect(left).toMatchObject({ syncMode: 'local' });
+    expect(left?.cloudId).toBeUndefined();
   });
 
   it('restores links of documents that sign-out marked local', async () => {

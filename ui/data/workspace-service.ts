@@ -602,11 +602,18 @@ export class WorkspaceService {
           continue;
         }
         try {
+          // Only the service workspace with our own UUID is ours: any other one listed
+          // may be someone else's shared workspace, and linking to it would put these
+          // documents there.
           const listed = readWorkspaceList(await this.api.get(apiPaths.workspaces()));
-          if (listed.length) {
-            const cloudId = String(listed[0].id);
+          const own = extractUuid(workspace.id).toLowerCase();
+          const match = listed.find((w) => extractUuid(String(w.id)).toLowerCase() === own);
+          if (match) {
+            const cloudId = String(match.id);
             await this.linkWorkspace(workspace, cloudId, accountId);
             console.log('☁️ Resolved workspace conflict, mapped to', cloudId);
+          } else {
+            console.warn(`⚠️ Workspace "${workspace.name}" conflicts with a service workspace that is not its own; left local`);
           }
         } catch (listError) {
           console.warn(`⚠️ Failed to resolve workspace conflict for "${workspace.name}":`, listError);
