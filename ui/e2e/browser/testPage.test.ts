@@ -17,6 +17,9 @@ describe('bundleFileName', () => {
     ['/', null], // the page itself
     ['/index.html', null], // only scripts and style sheets
     ['/page.js.map', null],
+    ['/assets/convert.worker-g6m.js', 'assets/convert.worker-g6m.js'], // workers are emitted into assets/
+    ['/assets/sub/x.js', null],
+    ['/other/x.js', null],
     ['/../secret.js', 'secret.js'], // URL parsing resolves the dots away: a name inside the folder, never above it
     ['/%2e%2e/secret.js', 'secret.js'], // encoded dot segments are resolved away just the same
     ['/..%2fsecret.js', null], // an encoded slash keeps the dots in the name: refused

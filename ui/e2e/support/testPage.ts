@@ -64,7 +64,8 @@ export function bundleFileName(requestUrl: string | undefined): string | null {
   } catch {
     return null;
   }
-  if (!/^[\w.-]+$/.test(name) || name.includes('..')) return null;
+  // Workers are emitted into "assets/": that one sub-folder is served too.
+  if (!/^(?:assets\/)?[\w.-]+$/.test(name) || name.includes('..')) return null;
   return CONTENT_TYPES[path.extname(name)] ? name : null;
 }
 
