@@ -22,12 +22,15 @@ export interface FakeModel {
   close(): Promise<void>;
 }
 
-function userPrompt(protocol: ModelCall['protocol'], body: any): string {
+function userPrompt(body: any): string {
   const messages: { role: string; content: string }[] = body?.messages ?? [];
   return messages.filter((m) => m.role === 'user').map((m) => m.content).join('\n');
 }
 
-export async function startFakeModel(): Promise<FakeModel> {
+/** A test's own answer for a prompt: text to answer with, 'hold' to wait for release(), or undefined for the built-in cases. */
+export type CustomReply = (prompt: string, system: string | undefined) => string | 'hold' | undefined;
+
+export async function startFakeModel(custom?: CustomReply): Promise<FakeModel> {
   const calls: ModelCall[] = [];
   const held: (() => void)[] = [];
   const server = createServer((req, res) => {
@@ -47,11 +50,18 @@ export async function startFakeModel(): Promise<FakeModel> {
       res.on('close', () => {
         if (!res.writableFinished) call.aborted = true;
       });
-      const prompt = userPrompt(protocol, body);
+      const prompt = userPrompt(body);
+      const system: string | undefined = protocol === 'anthropic' ? body.system : body.messages?.find((m: { role: string }) => m.role === 'system')?.content;
+      const own = custom?.(prompt, system);
       const answer = (text: string, end: 'done' | 'cut' | 'refuse' = 'done') =>
         protocol === 'anthropic'
           ? reply(200, { id: 'msg', type: 'message', role: 'assistant', content: text ? [{ type: 'text', text }] : [], stop_reason: { done: 'end_turn', cut: 'max_tokens', refuse: 'refusal' }[end] })
           : reply(200, { id: 'cmpl', object: 'chat.completion', choices: [{ index: 0, message: { role: 'assistant', content: text }, finish_reason: { done: 'stop', cut: 'length', refuse: 'content_filter' }[end] }] });
+      if (own === 'hold') {
+        held.push(() => answer('late'));
+        return;
+      }
+      if (own !== undefined) return answer(own);
       switch (prompt) {
         case 'cut':
           return answer('Half an ans', 'cut');
