@@ -11,6 +11,9 @@ import { convertFile } from './convertFile';
 import { importDroppedFiles, importPickedFiles, type ImportEnvironment, type NoticeKind } from './importFlow';
 import { inProcessRunner } from './runner';
 import { fileOf, makeDocx, wParagraph } from './testing/fixtures';
+import { setupTestEditors } from '../testing/editorFixture';
+
+const makeEditor = setupTestEditors();
 
 class MemoryStorage {
   values = new Map<string, string>();
@@ -161,6 +164,15 @@ describe('import by picker', () => {
     const version = manager.getDocument(list.versions[0].yjsDocId, { enableWebSocket: false });
     expect(version.ydoc.getText('_init_markdown').toString()).toBe('# Plan\n\nold text');
     expect(opened).toEqual([]);
+  });
+
+  it('shows the imported text in an editor that has the document open', async () => {
+    const doc = await openedDocument('Open', '# Open\n\nbefore');
+    const editor = makeEditor({ ydoc: ydocOf(doc.id) });
+    expect(editor.getText()).toContain('before');
+    await importPickedFiles([fileOf('Open.md', '# Open\n\nafter the import')], env());
+    expect(editor.getText()).toContain('after the import');
+    expect(editor.getText()).not.toContain('before');
   });
 
   it('changes nothing when the file holds the text the document already has', async () => {
