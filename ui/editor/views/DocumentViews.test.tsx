@@ -9,9 +9,19 @@ import { VIEW_MODES_KEY } from './viewModes';
 
 const makeEditor = setupTestEditors();
 
-function Page({ editor, documentId }: { editor: Editor; documentId: string }) {
+function Page({ editor, documentId, readingWidth }: { editor: Editor; documentId: string; readingWidth?: string }) {
   const programmatic = useRef(false);
-  return <DocumentViews documentId={documentId} editor={editor} element={editor.options.element as HTMLElement} programmatic={programmatic} editable title="Notes" />;
+  return (
+    <DocumentViews
+      documentId={documentId}
+      editor={editor}
+      element={editor.options.element as HTMLElement}
+      programmatic={programmatic}
+      editable
+      title="Notes"
+      preferences={readingWidth === undefined ? undefined : { readingWidth }}
+    />
+  );
 }
 
 beforeEach(() => localStorage.clear());
@@ -58,5 +68,17 @@ describe('document views: find in the source and the reader', () => {
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('dialog', { name: 'Reader: Notes' })).toBeNull();
     expect(editor.getText()).toContain('Typed in the source just now');
+  });
+
+  it.each([
+    [undefined, '820px'],
+    ['narrow', '680px'],
+    ['wide', '1040px'],
+    ['full', 'none'],
+    ['enormous', '820px'],
+  ])('sets the text column for the reading width %s to %s', (readingWidth, width) => {
+    const editor = makeEditor();
+    const { container } = render(<Page editor={editor} documentId="doc_width" readingWidth={readingWidth} />);
+    expect(container.querySelector<HTMLElement>('.doc-views')!.style.getPropertyValue('--doc-column-width')).toBe(width);
   });
 });

@@ -1,9 +1,9 @@
-import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type MutableRefObject, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import type { Transaction } from '@tiptap/pm/state';
 import { caretInSource, cursorInDocument, scrollRatioOf } from './caret';
 import { afterTwoFrames } from './frames';
-import { DEFAULT_VIEW_PREFERENCES, numberStyleOf, syncModeOf, type ViewPreferenceChange, type ViewPreferences } from './preferences';
+import { columnWidthOf, DEFAULT_VIEW_PREFERENCES, numberStyleOf, syncModeOf, type ViewPreferenceChange, type ViewPreferences } from './preferences';
 import { SourceSettingsMenu } from './SourceSettingsMenu';
 import { SourceView } from './SourceView';
 import { SourceFindBar } from './SourceFindBar';
@@ -313,7 +313,7 @@ export function DocumentViews(props: DocumentViewsProps) {
   );
 
   return (
-    <div className="doc-views" data-view={view}>
+    <div className="doc-views" data-view={view} style={{ '--doc-column-width': columnWidthOf(preferences) } as CSSProperties}>
       <div className="editor-bar" data-print-hide="true">
         <div className="editor-bar-tools">{state.mode === 'wysiwyg' && props.toolbar}</div>
         {showsSource && <SourceSettingsMenu preferences={preferences} onChange={props.onPreferenceChange} onClosed={() => textarea.current?.focus()} />}

@@ -34,6 +34,8 @@ export interface UserPreferences {
   mdColorTheme: string;
   defaultViewMode: string;
   scrollSyncMode: string;
+  /** Width of the editor's text column: "narrow", "medium", "wide" or "full". */
+  readingWidth: string;
   workspaceViewMode: WorkspaceViewMode;
   aiProvider: string;
   aiHints: boolean;
@@ -68,6 +70,7 @@ export const DEFAULT_PREFERENCES: Readonly<UserPreferences> = Object.freeze({
   mdColorTheme: 'default',
   defaultViewMode: 'wysiwyg',
   scrollSyncMode: 'ratio',
+  readingWidth: 'medium',
   workspaceViewMode: 'grid',
   aiProvider: 'none',
   aiHints: true,

@@ -28,6 +28,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
   const lineNumberStyle = usePreferencesStore((s) => s.lineNumberStyle);
   const mdColorTheme = usePreferencesStore((s) => s.mdColorTheme);
   const spellCheck = usePreferencesStore((s) => s.spellCheck);
+  const readingWidth = usePreferencesStore((s) => s.readingWidth);
   const setPreference = usePreferencesStore((s) => s.setPreference);
   const dictionaryLookup = usePreferencesStore((s) => s.dictionaryLookup);
   const dictionaryHost = usePreferencesStore((s) => s.dictionaryHost);
@@ -79,7 +80,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
       <LazyEditorPage
         documentId={documentId}
         views={{
-          preferences: { defaultViewMode, scrollSyncMode, showLineNumbers, lineNumberStyle, mdColorTheme, spellCheck },
+          preferences: { defaultViewMode, scrollSyncMode, showLineNumbers, lineNumberStyle, mdColorTheme, spellCheck, readingWidth },
           onPreferenceChange,
           onOpen,
           opens: OPENS,

@@ -1,3 +1,4 @@
+import { READING_WIDTHS } from '../../editor/views/preferences';
 import type { ReactNode } from 'react';
 import { Link, useSearchParams } from 'react-router-dom';
 import * as Tabs from '@radix-ui/react-tabs';
@@ -249,6 +250,19 @@ export function AppearanceSettings() {
             checked={prefs.loadRemoteImages}
             onChange={(v) => prefs.setPreference('loadRemoteImages', v)}
           />
+          <div className="setting-row">
+            <label htmlFor="pref-reading-width" className="setting-row-text">
+              <span className="option-title">Reading width</span>
+              <span className="muted">Width of the text column in the editor.</span>
+            </label>
+            <select id="pref-reading-width" className="input" value={prefs.readingWidth} onChange={(e) => prefs.setPreference('readingWidth', e.target.value)}>
+              {READING_WIDTHS.map((w) => (
+                <option key={w.id} value={w.id}>
+                  {w.label}
+                </option>
+              ))}
+            </select>
+          </div>
           <Toggle
             id="pref-dictionary"
             label="Word look-up in the reader"
