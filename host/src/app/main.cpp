@@ -51,6 +51,13 @@ platform::CspHosts csp_hosts() {
   }
   hosts.font_stylesheet_host = app::settings::kFontStylesheetHost;
   hosts.font_file_host = app::settings::kFontFileHost;
+  hosts.cloud_addresses = platform::cloud_addresses({
+      .api_url = app::settings::kApiUrl,
+      .collaboration_url = app::settings::kWsUrl,
+      .identity_url = app::settings::kIdentityUrl,
+      .region = app::settings::kRegion,
+      .user_pool_id = app::settings::kUserPoolId,
+  });
   return hosts;
 }
 

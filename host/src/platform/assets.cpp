@@ -1,5 +1,7 @@
 #include "platform/assets.hpp"
 
+#include "platform/origin.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -128,6 +130,59 @@ AssetResponse AssetProvider::serve(std::string_view request_path) const {
                  kNotFound.size());
 }
 
+std::vector<std::string> cloud_addresses(const CloudSettings& settings) {
+  // The interface's defaults: its service on this machine.
+  std::string api = settings.api_url.empty() ? "http://localhost:7001" : settings.api_url;
+  while (api.ends_with('/')) api.pop_back();
+  std::string identity = settings.identity_url;
+  if (identity.empty() && !settings.region.empty() && !settings.user_pool_id.empty()) {
+    identity = "https://cognito-idp." + settings.region + ".amazonaws.com/";
+  }
+  if (identity.empty()) identity = api + "/identity";
+  return {api, settings.collaboration_url.empty() ? "ws://localhost:1234" : settings.collaboration_url, identity};
+}
+
+std::optional<std::string> connect_source(std::string_view address) {
+  auto origin = origin_of(address);
+  if (!origin) return std::nullopt;
+  const auto separator = origin->find("://");
+  const std::string_view scheme = std::string_view(*origin).substr(0, separator);
+  if (scheme != "http" && scheme != "https" && scheme != "ws" && scheme != "wss") return std::nullopt;
+  // A user name or password before the host is not part of an origin.
+  if (address.substr(0, address.find_first_of("/?#", separator + 3)).find('@') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string_view authority = std::string_view(*origin).substr(separator + 3);
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    const auto close = host.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    const auto inside = host.substr(1, close - 1);
+    if (inside.empty() || !std::all_of(inside.begin(), inside.end(),
+                                       [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; })) {
+      return std::nullopt;
+    }
+    host = host.substr(close + 1);
+  } else {
+    const auto colon = host.find(':');
+    const auto name = host.substr(0, colon);
+    if (name.empty() || name.front() == '.' || name.front() == '-' ||
+        !std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; })) {
+      return std::nullopt;
+    }
+    host = colon == std::string_view::npos ? std::string_view{} : host.substr(colon);
+  }
+  if (!host.empty()) {
+    const auto port = host.substr(1);
+    if (!host.starts_with(':') || port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); })) {
+      return std::nullopt;
+    }
+  }
+  return origin;
+}
+
 std::string build_content_security_policy(const CspHosts& hosts) {
   std::string connect = "'self' ipc:";
   for (const char* loopback : {"127.0.0.1", "localhost"}) {
@@ -141,6 +196,15 @@ std::string build_content_security_policy(const CspHosts& hosts) {
   for (const auto& region : hosts.gateway_regions) {
     const std::string gateway = "*.execute-api." + region + "." + hosts.cloud_domain;
     connect += " https://" + gateway + " wss://" + gateway;
+  }
+  // Listed even when a pattern above covers them: a deployment whose service lives
+  // elsewhere still works, and the policy shows where the interface really goes.
+  std::vector<std::string> listed;
+  for (const auto& address : hosts.cloud_addresses) {
+    const auto source = connect_source(address);
+    if (!source || std::find(listed.begin(), listed.end(), *source) != listed.end()) continue;
+    listed.push_back(*source);
+    connect += " " + *source;
   }
 
   // Documents embed videos, gists and viewed PDFs in frames; only those players may load.

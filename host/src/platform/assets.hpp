@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,7 +78,31 @@ struct CspHosts {
   std::vector<std::string> frame_hosts;      // embed players shown in document frames ("https://player.vimeo.com")
   std::string font_stylesheet_host;          // "fonts.googleapis.com"
   std::string font_file_host;                // "fonts.gstatic.com"
+  // The cloud addresses the interface was built with (see cloud_addresses): each
+  // one's origin is allowed as it is, whatever the domains above say.
+  std::vector<std::string> cloud_addresses;
 };
+
+// CloudSettings are the interface's own cloud build settings; an empty value means
+// the interface's default.
+struct CloudSettings {
+  std::string api_url;            // HTTP API base ("https://api.quorvel.com")
+  std::string collaboration_url;  // collaboration WebSocket ("wss://collab.quorvel.com")
+  std::string identity_url;       // identity endpoint, when set explicitly
+  std::string region;             // a real user pool's region and id: the identity
+  std::string user_pool_id;       // endpoint is then the pool service's regional one
+};
+
+// cloud_addresses answers the addresses an interface built with `settings` talks to:
+// the API base, the collaboration socket and the identity endpoint, derived the way
+// the interface derives them.
+std::vector<std::string> cloud_addresses(const CloudSettings& settings);
+
+// connect_source answers the source expression that allows `address`'s origin
+// ("https://api.example.com:8443"). Nothing for an address that is not http, https,
+// ws or wss, or whose host is not a plain name or IP address, so that a setting
+// cannot add wildcards or further directives to the policy.
+std::optional<std::string> connect_source(std::string_view address);
 
 // build_content_security_policy answers the policy of the window, one directive
 // after the other, separated by "; ".

@@ -109,5 +109,62 @@ TEST(ContentSecurityPolicyTest, DirectivesAndBuildHosts) {
   EXPECT_FALSE(policy.ends_with(";"));
 }
 
+TEST(ContentSecurityPolicyTest, ConfiguredCloudAddressesAreListedByOrigin) {
+  CspHosts hosts;
+  hosts.service_domain = "quorvel.example";
+  hosts.cloud_domain = "cloud.example";
+  hosts.cloud_cdn_domain = "cdn.example";
+  hosts.cloud_addresses = {"https://API.elsewhere.example:8443/v2/", "wss://collab.elsewhere.example",
+                           "https://api.elsewhere.example:8443/identity", "https://*.everything.example",
+                           "https://x.example; script-src *"};
+  const std::string policy = build_content_security_policy(hosts);
+
+  EXPECT_THAT(policy,
+              HasSubstr(" https://*.cdn.example https://api.elsewhere.example:8443 wss://collab.elsewhere.example; "));
+  EXPECT_EQ(policy.find("everything"), std::string::npos);
+  EXPECT_EQ(policy.find("x.example"), std::string::npos);
+  EXPECT_EQ(policy.find("script-src *"), std::string::npos);
+}
+
+TEST(ContentSecurityPolicyTest, ConnectSourceAllowsOnlyPlainOrigins) {
+  const struct {
+    const char* address;
+    std::optional<std::string> source;
+  } cases[] = {
+      {"http://localhost:7001", "http://localhost:7001"},
+      {"https://api.example.com/api/v1?x=1#y", "https://api.example.com"},
+      {"WSS://Collab.Example.com:443/socket", "wss://collab.example.com:443"},
+      {"http://127.0.0.1:7001/identity", "http://127.0.0.1:7001"},
+      {"http://[::1]:7001/", "http://[::1]:7001"},
+      {"ftp://files.example.com", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"api.example.com", std::nullopt},
+      {"https://", std::nullopt},
+      {"https://user:secret@api.example.com", std::nullopt},
+      {"https://*.example.com", std::nullopt},
+      {"https://a.example.com:80x", std::nullopt},
+      {"https://a.example.com:", std::nullopt},
+      {"https://a b.example.com", std::nullopt},
+      {"https://a.example.com;", std::nullopt},
+      {"https://[::1", std::nullopt},
+      {"https://[::1]x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(connect_source(c.address), c.source) << c.address;
+}
+
+TEST(ContentSecurityPolicyTest, CloudAddressesFollowTheInterfaceDefaults) {
+  using Addresses = std::vector<std::string>;
+  EXPECT_EQ(cloud_addresses({}),
+            (Addresses{"http://localhost:7001", "ws://localhost:1234", "http://localhost:7001/identity"}));
+  EXPECT_EQ(cloud_addresses({.api_url = "https://api.example.com/", .collaboration_url = "wss://live.example.com"}),
+            (Addresses{"https://api.example.com", "wss://live.example.com", "https://api.example.com/identity"}));
+  EXPECT_EQ(cloud_addresses({.region = "eu-west-1", .user_pool_id = "eu-west-1_abc"})[2],
+            "https://cognito-idp.eu-west-1.amazonaws.com/");
+  // A region without a pool is no real pool: the service's own endpoint stays.
+  EXPECT_EQ(cloud_addresses({.region = "eu-west-1"})[2], "http://localhost:7001/identity");
+  EXPECT_EQ(cloud_addresses({.identity_url = "https://id.example.com", .region = "eu-west-1", .user_pool_id = "p"})[2],
+            "https://id.example.com");
+}
+
 }  // namespace
 }  // namespace quorvel::platform
