@@ -35,6 +35,7 @@ import { SmartTypography } from '../interactions/inputRules/typography';
 import { MarkdownTyping } from '../interactions/inputRules/markdownTyping';
 import { DocumentAssets } from '../interactions/assets/documentAssets';
 import { SearchAndReplace } from '../interactions/search/searchAndReplace';
+import { EditorInteractions, type InteractionCallbacks } from '../interactions/clipboard/editorInteractions';
 import {
   BlockMath,
   Callout,
@@ -99,6 +100,8 @@ export interface ExtensionOptions {
   /** Live connection for remote carets; absent when the document is local only. */
   provider?: { awareness?: unknown } | null;
   user?: { name: string; color: string };
+  /** What paste, drop and link clicks report to and ask of the page. */
+  interactions?: InteractionCallbacks;
 }
 
 /** The editor's schema and behaviour, in the order that fixes parse priority and mark order. */
@@ -186,6 +189,6 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
   if (options.provider?.awareness) {
     extensions.push(CollaborationCaret.configure({ provider: options.provider, user: options.user ?? { name: 'Anonymous', color: '#3b82f6' }, render: renderCaret }));
   }
-  extensions.push(SearchAndReplace);
+  extensions.push(SearchAndReplace, EditorInteractions.configure(options.interactions ?? {}));
   return extensions;
 }

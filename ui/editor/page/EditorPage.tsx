@@ -21,6 +21,8 @@ export const INITIALIZING_EDITOR = 'Initializing editor...';
 export interface EditorPageProps {
   documentId: string;
   readOnly?: ReadOnlyInputs;
+  /** Opens another document of the workspace (a click on a document link or an app link). */
+  onNavigateToDocument?: (documentId: string, title: string) => void;
   /** The user's view preferences and the page's reports to the workspace. */
   views?: Pick<DocumentViewsProps, 'preferences' | 'onPreferenceChange' | 'onViewChange' | 'onOpen' | 'opens' | 'outline' | 'title' | 'lookup'>;
   /** Further insert buttons for the editor, from the floors above it. */
@@ -45,7 +47,7 @@ export function EditorPage(props: EditorPageProps) {
   return opened ? <EditorSurface key={props.documentId} {...props} /> : <LoadingDocument />;
 }
 
-function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistant }: EditorPageProps) {
+function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistant, onNavigateToDocument }: EditorPageProps) {
   const collab = useYjsDocument(documentId);
   const listedTitle = (useOptionalDocumentData()?.documents ?? []).find((d) => d.id === documentId)?.title;
   const title = views?.title ?? listedTitle ?? '';
@@ -56,6 +58,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
     provider: collab.websocketProvider as { awareness?: unknown } | null,
     localLoaded: collab.syncStatus.local === 'loaded',
     editable: message === null,
+    onNavigateToDocument,
   });
   const ydoc = collab.ydoc;
   const asset = useCallback((key: string) => (ydoc ? assetsOf(ydoc).get(key) : undefined), [ydoc]);

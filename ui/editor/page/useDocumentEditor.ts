@@ -13,6 +13,8 @@ export interface DocumentEditorInputs {
   localLoaded: boolean;
   editable: boolean;
   user?: { name: string; color: string };
+  /** Opens another document of the workspace (a click on a document link). */
+  onNavigateToDocument?: (documentId: string, title: string) => void;
 }
 
 /**
@@ -26,11 +28,21 @@ export function useDocumentEditor(inputs: DocumentEditorInputs) {
   const [loaded, setLoaded] = useState(false);
   const element = useRef<HTMLDivElement | null>(null);
   const programmatic = useRef(false);
+  // The editor outlives renders; its link clicks reach the page's latest navigation.
+  const navigateToDocument = useRef(inputs.onNavigateToDocument);
+  navigateToDocument.current = inputs.onNavigateToDocument;
   element.current ??= typeof document === 'undefined' ? null : document.createElement('div');
 
   useEffect(() => {
     if (!ydoc || !element.current) return;
-    const created = createDocumentEditor({ ydoc, provider, user, element: element.current, editable });
+    const created = createDocumentEditor({
+      ydoc,
+      provider,
+      user,
+      element: element.current,
+      editable,
+      interactions: { navigateToDocument: (id, title) => navigateToDocument.current?.(id, title) },
+    });
     setEditor(created);
     setLoaded(false);
     return () => {

@@ -50,6 +50,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
     },
     [navigate, documentId],
   );
+  const onNavigateToDocument = useCallback((id: string) => navigate(`/workspace/doc/${encodeURIComponent(id)}/edit`), [navigate]);
   const outline = useMemo<OutlineBridge>(() => {
     const store = useOutlineStore.getState();
     return {
@@ -79,6 +80,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
     <div className="editor-route">
       <LazyEditorPage
         documentId={documentId}
+        onNavigateToDocument={onNavigateToDocument}
         views={{
           preferences: { defaultViewMode, scrollSyncMode, showLineNumbers, lineNumberStyle, mdColorTheme, spellCheck, readingWidth },
           onPreferenceChange,
