@@ -10,6 +10,7 @@ import { assetsOf } from '../core/assets';
 import { DocumentOptionsMenu } from './DocumentOptionsMenu';
 import { installPrintHandling } from '../io/print';
 import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvider';
+import { usePageInteractions } from '../interactions/usePageInteractions';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
 const TableContextMenu = lazy(() => import('../blocks/table/TableContextMenu').then((m) => ({ default: m.TableContextMenu })));
@@ -62,6 +63,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
   });
   const ydoc = collab.ydoc;
   const asset = useCallback((key: string) => (ydoc ? assetsOf(ydoc).get(key) : undefined), [ydoc]);
+  const interactions = usePageInteractions({ editor, editable: message === null, onViewChange: views?.onViewChange });
   if (collab.error && !collab.ydoc) {
     return (
       <div className="editor-page editor-page--error" role="alert">
@@ -90,6 +92,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
           <p>{INITIALIZING_EDITOR}</p>
         </div>
       )}
+      {interactions.findBar}
       {editor && element && (
         // The editor's element lives outside React so view changes move it without a rebuild.
         <DocumentViews
@@ -103,6 +106,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
           asset={asset}
           menu={(sourceText) => <DocumentOptionsMenu title={title} editor={editor} ydoc={collab.ydoc} sourceText={sourceText} />}
           {...views}
+          onViewChange={interactions.onViewChange}
         />
       )}
       {editor && message === null && assistant?.(editor)}

@@ -1,0 +1,55 @@
+import { useCallback, useState, type ReactNode } from 'react';
+import type { Editor } from '@tiptap/core';
+import type { DocumentView } from '../views/viewModes';
+import { FindReplaceBar } from './search/FindReplaceBar';
+import { useWindowShortcuts, type ShortcutHandlers } from './shortcuts/useWindowShortcuts';
+import './editorFont.css';
+
+type FindMode = 'find' | 'replace' | null;
+
+export interface PageInteractionsInputs {
+  editor: Editor | null;
+  editable: boolean;
+  /** The page's view change listener, passed through. */
+  onViewChange?: (view: DocumentView) => void;
+  /** Dialogs the page opens for window keys; a key without one keeps its browser meaning. */
+  handlers?: Omit<ShortcutHandlers, 'find' | 'replace'>;
+}
+
+/**
+ * What the editor page adds around the visual editor: the find-and-replace
+ * bar and the window keys. In the Markdown source view the source's own
+ * search takes the find keys.
+ */
+export function usePageInteractions({ editor, editable, onViewChange, handlers }: PageInteractionsInputs): { findBar: ReactNode; onViewChange: (view: DocumentView) => void } {
+  const [mode, setMode] = useState<FindMode>(null);
+  const [view, setView] = useState<DocumentView | null>(null);
+  const visual = view !== 'markdown';
+
+  const close = useCallback(() => {
+    editor?.commands.clearSearch();
+    setMode(null);
+    editor?.commands.focus();
+  }, [editor]);
+
+  useWindowShortcuts(editor, editable, {
+    ...handlers,
+    ...(visual && editor
+      ? {
+          find: () => (mode ? close() : setMode('find')),
+          replace: () => (mode === 'replace' ? close() : setMode('replace')),
+        }
+      : {}),
+  });
+
+  const changeView = useCallback(
+    (next: DocumentView) => {
+      setView(next);
+      onViewChange?.(next);
+    },
+    [onViewChange],
+  );
+
+  const findBar = editor && mode && visual ? <FindReplaceBar editor={editor} showReplace={mode === 'replace'} onToggleReplace={() => setMode(mode === 'replace' ? 'find' : 'replace')} onClose={close} /> : null;
+  return { findBar, onViewChange: changeView };
+}
