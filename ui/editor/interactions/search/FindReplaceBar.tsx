@@ -57,7 +57,7 @@ export function FindReplaceBar({ editor, showReplace, onToggleReplace, onClose }
   const button = (label: string, onClick: () => void, icon: React.ReactNode, extra: { pressed?: boolean; disabled?: boolean } = {}) => (
     <button
       type="button"
-      className="find-bar-button"
+      className="visual-find-bar-button"
       aria-label={label}
       title={label}
       aria-pressed={extra.pressed}
@@ -70,18 +70,18 @@ export function FindReplaceBar({ editor, showReplace, onToggleReplace, onClose }
   );
 
   return (
-    <div className="find-bar" role="search">
-      <div className="find-bar-row">
+    <div className="visual-find-bar" role="search">
+      <div className="visual-find-bar-row">
         <input
           ref={findInput}
-          className="find-bar-input"
+          className="visual-find-bar-input"
           placeholder={FIND_PLACEHOLDER}
           aria-label={FIND_PLACEHOLDER}
           value={state.term}
           onChange={(event) => editor.commands.setSearchTerm(event.target.value)}
           onKeyDown={onKeyDown}
         />
-        <span className="find-bar-position" aria-live="polite">
+        <span className="visual-find-bar-position" aria-live="polite">
           {searchPosition(state.term, state.index, state.results.length)}
         </span>
         {button('Case sensitive', () => editor.commands.setCaseSensitive(!state.caseSensitive), <CaseSensitive aria-hidden />, { pressed: state.caseSensitive })}
@@ -91,9 +91,9 @@ export function FindReplaceBar({ editor, showReplace, onToggleReplace, onClose }
         {button('Close (Esc)', close, <X aria-hidden />)}
       </div>
       {showReplace && (
-        <div className="find-bar-row">
+        <div className="visual-find-bar-row">
           <input
-            className="find-bar-input"
+            className="visual-find-bar-input"
             placeholder={REPLACE_PLACEHOLDER}
             aria-label={REPLACE_PLACEHOLDER}
             value={state.replacement}
@@ -106,10 +106,10 @@ export function FindReplaceBar({ editor, showReplace, onToggleReplace, onClose }
               }
             }}
           />
-          <button type="button" className="find-bar-text-button" disabled={!editable || state.results.length === 0} onClick={() => editor.commands.replaceNext()}>
+          <button type="button" className="visual-find-bar-text-button" disabled={!editable || state.results.length === 0} onClick={() => editor.commands.replaceNext()}>
             Replace
           </button>
-          <button type="button" className="find-bar-text-button" disabled={!editable || state.results.length === 0} onClick={() => editor.commands.replaceAll()}>
+          <button type="button" className="visual-find-bar-text-button" disabled={!editable || state.results.length === 0} onClick={() => editor.commands.replaceAll()}>
             Replace All
           </button>
         </div>

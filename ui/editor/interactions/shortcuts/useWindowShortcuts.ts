@@ -16,6 +16,8 @@ export function useWindowShortcuts(editor: Editor | null, editable: boolean, han
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      // Taken already: the Markdown source's own search hears the find keys first while it has the focus.
+      if (event.defaultPrevented) return;
       const action = shortcutOf(event);
       if (!action) return;
       const { editable: canEdit, handlers: current } = latest.current;
