@@ -34,6 +34,7 @@ import { EmoticonInputRules } from '../interactions/inputRules/emoticons';
 import { SmartTypography } from '../interactions/inputRules/typography';
 import { MarkdownTyping } from '../interactions/inputRules/markdownTyping';
 import { DocumentAssets } from '../interactions/assets/documentAssets';
+import { SlashCommand, type SlashCommandOptions } from '../interactions/slash/slashCommand';
 import { SearchAndReplace } from '../interactions/search/searchAndReplace';
 import { EditorInteractions, type InteractionCallbacks } from '../interactions/clipboard/editorInteractions';
 import {
@@ -102,6 +103,8 @@ export interface ExtensionOptions {
   user?: { name: string; color: string };
   /** What paste, drop and link clicks report to and ask of the page. */
   interactions?: InteractionCallbacks;
+  /** The dialogs slash commands open. */
+  slash?: SlashCommandOptions;
 }
 
 /** The editor's schema and behaviour, in the order that fixes parse priority and mark order. */
@@ -183,6 +186,7 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     FontAwesomeIcon,
     FrontMatter,
     KeptHtml,
+    SlashCommand.configure(options.slash ?? {}),
     DocumentAssets.configure({ ydoc: options.ydoc }),
     Collaboration.configure({ document: options.ydoc, field: 'content' }),
   ];
