@@ -1,12 +1,12 @@
 import { useEffect, useState } from 'react';
 import { Link } from 'react-router-dom';
-import * as Switch from '@radix-ui/react-switch';
 import { Eye, EyeOff, Power, Sparkles } from 'lucide-react';
 import { toast } from 'sonner';
 import { aiService, keyEnding, type AIService, type VaultMode } from '../../ai';
 import type { AiStatusAnswer } from '../../cloud';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { useAuth } from '../account/AuthProvider';
+import { SettingSwitch } from './SettingRow';
 
 export const AI_SETTINGS_TEXT = {
   saved: 'Your Anthropic API key is saved on this device.',
@@ -20,20 +20,6 @@ export const AI_SETTINGS_TEXT = {
 export function statusLine(status: AiStatusAnswer): string {
   if (status.provider === 'off') return 'This server has AI switched off';
   return `This server runs ${status.model}; your own key is ${status.user_key_used ? 'used' : 'not used'}`;
-}
-
-function FeatureSwitch({ id, label, description, checked, disabled, onChange }: { id: string; label: string; description: string; checked: boolean; disabled: boolean; onChange(v: boolean): void }) {
-  return (
-    <div className="setting-row">
-      <label htmlFor={id} className="setting-row-text">
-        <span className="option-title">{label}</span>
-        <span className="muted">{description}</span>
-      </label>
-      <Switch.Root id={id} className="switch" checked={checked} disabled={disabled} onCheckedChange={onChange}>
-        <Switch.Thumb className="switch-thumb" />
-      </Switch.Root>
-    </div>
-  );
 }
 
 // The key field never shows a stored key: it shows its last four characters only.
@@ -164,8 +150,8 @@ export function AISettingsView({ isAuthenticated, service }: { isAuthenticated: 
         <div className="settings-section-head">
           <h2>AI Features</h2>
         </div>
-        <FeatureSwitch id="ai-autocomplete" label="Auto-complete" description="AI-powered text completion as you type" checked={prefs.autoComplete} disabled={!on} onChange={(v) => prefs.setPreference('autoComplete', v)} />
-        <FeatureSwitch id="ai-hints" label="AI Hints" description="Show AI suggestions and improvements" checked={prefs.aiHints} disabled={!on} onChange={(v) => prefs.setPreference('aiHints', v)} />
+        <SettingSwitch id="ai-autocomplete" label="Auto-complete" description="AI-powered text completion as you type" checked={prefs.autoComplete} disabled={!on} onChange={(v) => prefs.setPreference('autoComplete', v)} />
+        <SettingSwitch id="ai-hints" label="AI Hints" description="Show AI suggestions and improvements" checked={prefs.aiHints} disabled={!on} onChange={(v) => prefs.setPreference('aiHints', v)} />
       </section>
     </div>
   );

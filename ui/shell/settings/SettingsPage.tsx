@@ -2,7 +2,6 @@ import { READING_WIDTHS } from '../../editor/views/preferences';
 import type { ReactNode } from 'react';
 import { Link, useSearchParams } from 'react-router-dom';
 import * as Tabs from '@radix-ui/react-tabs';
-import * as Switch from '@radix-ui/react-switch';
 import { ArrowLeft, KeyRound, Monitor, Moon, Palette, RotateCcw, Shield, Sun, User } from 'lucide-react';
 import { EDITOR_FONT_PRESETS, UI_FONT_PRESETS, findFontPreset } from '../preferences/fonts';
 import { PALETTES, getPalette } from '../preferences/palettes';
@@ -12,6 +11,7 @@ import type { ThemeChoice, UserPreferences } from '../preferences/types';
 import { useAuth } from '../account/AuthProvider';
 import { ProfileSettings, SecuritySettings } from '../account/AccountSettings';
 import { AISettings } from './AISettings';
+import { SettingRow, SettingSwitch } from './SettingRow';
 
 const TABS = [
   { id: 'profile', label: 'Profile', icon: User, account: true },
@@ -104,20 +104,6 @@ function OptionGroup<T extends string>({
           {o.detail && <span className="option-detail muted">{o.detail}</span>}
         </button>
       ))}
-    </div>
-  );
-}
-
-function Toggle({ id, label, description, checked, onChange }: { id: string; label: string; description: string; checked: boolean; onChange(v: boolean): void }) {
-  return (
-    <div className="setting-row">
-      <label htmlFor={id} className="setting-row-text">
-        <span className="option-title">{label}</span>
-        <span className="muted">{description}</span>
-      </label>
-      <Switch.Root id={id} className="switch" checked={checked} onCheckedChange={onChange}>
-        <Switch.Thumb className="switch-thumb" />
-      </Switch.Root>
     </div>
   );
 }
@@ -229,32 +215,28 @@ export function AppearanceSettings() {
 
       <Section title="Editor">
         <div className="settings-card">
-          <Toggle
+          <SettingSwitch
             id="pref-autosave"
             label="Auto-save"
             description="Save documents while you type."
             checked={prefs.autoSave}
             onChange={(v) => prefs.setPreference('autoSave', v)}
           />
-          <Toggle
+          <SettingSwitch
             id="pref-spellcheck"
             label="Spell check"
             description="Underline misspelled words in the editor."
             checked={prefs.spellCheck}
             onChange={prefs.setSpellCheck}
           />
-          <Toggle
+          <SettingSwitch
             id="pref-remote-images"
             label="Load remote images"
             description="Show pictures that documents link from other websites. Off: they are not fetched."
             checked={prefs.loadRemoteImages}
             onChange={(v) => prefs.setPreference('loadRemoteImages', v)}
           />
-          <div className="setting-row">
-            <label htmlFor="pref-reading-width" className="setting-row-text">
-              <span className="option-title">Reading width</span>
-              <span className="muted">Width of the text column in the editor.</span>
-            </label>
+          <SettingRow id="pref-reading-width" label="Reading width" description="Width of the text column in the editor.">
             <select id="pref-reading-width" className="input" value={prefs.readingWidth} onChange={(e) => prefs.setPreference('readingWidth', e.target.value)}>
               {READING_WIDTHS.map((w) => (
                 <option key={w.id} value={w.id}>
@@ -262,19 +244,15 @@ export function AppearanceSettings() {
                 </option>
               ))}
             </select>
-          </div>
-          <Toggle
+          </SettingRow>
+          <SettingSwitch
             id="pref-dictionary"
             label="Word look-up in the reader"
             description="Double-clicking a word in the reader asks the dictionary service below for its meaning."
             checked={prefs.dictionaryLookup}
             onChange={(v) => prefs.setPreference('dictionaryLookup', v)}
           />
-          <div className="setting-row">
-            <label htmlFor="pref-dictionary-host" className="setting-row-text">
-              <span className="option-title">Dictionary service</span>
-              <span className="muted">Address of the dictionary service the reader asks.</span>
-            </label>
+          <SettingRow id="pref-dictionary-host" label="Dictionary service" description="Address of the dictionary service the reader asks.">
             <input
               id="pref-dictionary-host"
               className="input"
@@ -283,8 +261,8 @@ export function AppearanceSettings() {
               disabled={!prefs.dictionaryLookup}
               onChange={(e) => prefs.setPreference('dictionaryHost', e.target.value.trim())}
             />
-          </div>
-          <Toggle
+          </SettingRow>
+          <SettingSwitch
             id="pref-line-numbers"
             label="Line numbers"
             description="Show line numbers in the Markdown source."
