@@ -218,14 +218,29 @@ describe('authorisation matrix', () => {
       expect(textOf(c.doc)).toContain('seed');
       (LEVEL[role] as number >= 3 ? writers : readers).push([who, c]);
     }
+    // Without an account every link reads only, whether its token rides as the token too or not.
     for (const mode of ['view', 'comment', 'edit'] as const) {
       const c = connect(run.wsUrl, docId, { shareToken: links[mode], user: `link-${mode}` });
       clients.push(c);
       expect(await c.outcome).toEqual({ kind: 'synced' });
-      (mode === 'edit' ? writers : readers).push([`link-${mode}`, c]);
+      readers.push([`link-${mode}`, c]);
     }
-    expect(writers.map(([w]) => w).sort()).toEqual(['docAdmin', 'docEditor', 'link-edit', 'wsAdmin', 'wsEditor']);
-    expect(readers.map(([w]) => w).sort()).toEqual(['docCommenter', 'docViewer', 'link-comment', 'link-view', 'wsViewer']);
+    const asToken = connect(run.wsUrl, docId, { shareToken: links.edit, token: links.edit, user: 'link-as-token' });
+    clients.push(asToken);
+    expect(await asToken.outcome).toEqual({ kind: 'synced' });
+    readers.push(['link-as-token', asToken]);
+    // Signed in, the stronger of membership and link counts.
+    for (const [who, mode, writes] of [['stranger', 'edit', true], ['docViewer', 'edit', true], ['docCommenter', 'view', false]] as const) {
+      const name = `${who}+${mode}`;
+      const c = connect(run.wsUrl, docId, { token: people[who].idToken, shareToken: links[mode], user: name });
+      clients.push(c);
+      expect({ name, outcome: await c.outcome }).toEqual({ name, outcome: { kind: 'synced' } });
+      (writes ? writers : readers).push([name, c]);
+    }
+    expect(writers.map(([w]) => w).sort()).toEqual(['docAdmin', 'docEditor', 'docViewer+edit', 'stranger+edit', 'wsAdmin', 'wsEditor']);
+    expect(readers.map(([w]) => w).sort()).toEqual([
+      'docCommenter', 'docCommenter+view', 'docViewer', 'link-as-token', 'link-comment', 'link-edit', 'link-view', 'wsViewer',
+    ]);
 
     for (const [who, c] of readers) c.doc.getText('t').insert(0, `[${who}]`);
     for (const [who, c] of writers) c.doc.getText('t').insert(0, `<${who}>`);

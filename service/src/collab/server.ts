@@ -4,7 +4,7 @@ import { WebSocketServer, type WebSocket } from 'ws';
 import * as decoding from 'lib0/decoding';
 import * as Y from 'yjs';
 import type { ApiContext } from '../api/context.js';
-import { can, LINK_MODES, type Role } from '../api/roles.js';
+import { can, level, LINK_MODES, type Role } from '../api/roles.js';
 import { TokenError } from '../identity/tokens.js';
 import './broadcast.js';
 
@@ -16,6 +16,8 @@ export interface CollabContext {
   role: Role;
   readOnly: boolean;
   via: 'member' | 'share_link';
+  /** The link a share-link connection came through. */
+  linkId?: string;
 }
 
 /** How many of a socket's first messages are copied out of the read buffers they arrived in (see accept). */
@@ -149,11 +151,14 @@ export class CollabServer {
   }
 
   private async authorise(data: onAuthenticatePayload): Promise<CollabContext> {
-    const { documentName, token, requestParameters, connectionConfig, request } = data;
+    const { documentName, token: sent, requestParameters, connectionConfig, request } = data;
     const doc = await this.ctx.storage.get('documents', documentName);
+    const shareToken = requestParameters.get('share_token');
+    // A visitor without an account sends the link's token as its token too: that is no bearer.
+    const token = sent && sent !== shareToken ? sent : '';
     let context: CollabContext | null = null;
+    let userId: string | null = null;
     if (token) {
-      let userId: string;
       try {
         ({ sub: userId } = await this.ctx.tokens.verifyIdToken(token));
       } catch (err) {
@@ -163,13 +168,19 @@ export class CollabServer {
       const role = doc ? await this.ctx.access.documentRole(userId, doc) : null;
       if (role) context = { userId, role, readOnly: !can.edit(role), via: 'member' };
     }
-    const shareToken = requestParameters.get('share_token');
-    if (!context && shareToken) {
+    if (shareToken && (!context || !can.edit(context.role))) {
       const check = await this.ctx.access.checkShareToken(shareToken);
-      if (!check.valid) throw new Refusal(check.reason);
-      if (check.link.document_id !== documentName) throw new Refusal('invalid_token');
-      const role = LINK_MODES[check.mode];
-      context = { userId: null, role, readOnly: !can.edit(role), via: 'share_link' };
+      if (!check.valid) {
+        if (!context) throw new Refusal(check.reason);
+      } else if (check.link.document_id !== documentName) {
+        if (!context) throw new Refusal('invalid_token');
+      } else {
+        const role = LINK_MODES[check.mode];
+        // The stronger of membership and link; a link alone never writes without an account.
+        if (!context || level(role) > level(context.role)) {
+          context = { userId, role, readOnly: !userId || !can.edit(role), via: 'share_link', linkId: check.link.id };
+        }
+      }
     }
     if (!context || !doc) throw new Refusal(token ? 'forbidden' : 'unauthenticated');
     this.ctx.logger.info(`[collab] ${documentName}: ${context.via} ${context.role}${context.readOnly ? ' (read-only)' : ''}`);

@@ -4,7 +4,7 @@
 
 import * as Y from 'yjs';
 import { NON_DIRTY_ORIGINS } from '../../data/collab/origins';
-import { yjsDocumentManager, type YjsDocumentManager } from '../../data/collab/yjsDocumentManager';
+import { isConnectionOrigin, yjsDocumentManager, type YjsDocumentManager } from '../../data/collab/yjsDocumentManager';
 
 export const LOCAL_LOAD_TIMEOUT_MS = 2000;
 
@@ -32,7 +32,7 @@ export function managerDocumentStore(manager: YjsDocumentManager = yjsDocumentMa
           if (timer !== undefined) clearTimeout(timer);
         }
         const isLocalEdit = (origin: unknown) =>
-          !NON_DIRTY_ORIGINS.has(origin) && origin !== entry.indexeddbProvider && !(origin !== null && origin === entry.websocketProvider);
+          !NON_DIRTY_ORIGINS.has(origin) && origin !== entry.indexeddbProvider && !isConnectionOrigin(entry.websocketProvider, origin);
         return await work({ doc: entry.ydoc, isLocalEdit });
       } finally {
         manager.releaseDocument(bareId);

@@ -5,7 +5,7 @@ import { toast } from 'sonner';
 import type * as Y from 'yjs';
 import { db } from '../../data/database';
 import { NON_DIRTY_ORIGINS } from '../../data/collab/origins';
-import { yjsDocumentManager, type YjsDocumentManager } from '../../data/collab/yjsDocumentManager';
+import { isConnectionOrigin, yjsDocumentManager, type YjsDocumentManager } from '../../data/collab/yjsDocumentManager';
 import { registerDocumentSyncSeams } from '../../data/documents/environment';
 import { registerFolderCloudSync } from '../../data/library/operations';
 import { registerSyncHooks } from '../../data/sync-context';
@@ -53,7 +53,7 @@ export function createSnapshotScheduler(manager: YjsDocumentManager, id: string,
     accountId: () => accountSource.getAccountId(),
     isLocalEdit: (origin) => {
       const entry = manager.getDocumentInstance(id);
-      return !NON_DIRTY_ORIGINS.has(origin) && origin !== entry?.indexeddbProvider && !(origin !== null && origin === entry?.websocketProvider);
+      return !NON_DIRTY_ORIGINS.has(origin) && origin !== entry?.indexeddbProvider && !isConnectionOrigin(entry?.websocketProvider, origin);
     },
     lookupStatus: documentStatus,
     client: snapshotClient,

@@ -7,6 +7,7 @@ import {
   CLEANUP_INTERVAL_MS,
   DIRTY_DEBOUNCE_MS,
   SHARED_STATE_KEY,
+  SHARED_DOCUMENT_KEY,
   UNUSED_ENTRY_TTL_MS,
   YjsDocumentManager,
   type LiveConnection,
@@ -221,13 +222,18 @@ describe('YjsDocumentManager cleanup', () => {
 });
 
 describe('YjsDocumentManager operations', () => {
-  it('pre-hydrates a new document from the share page state once', () => {
+  it('pre-hydrates only the visit\'s document from the share page state, once', () => {
     vi.spyOn(console, 'log').mockImplementation(() => {});
     const source = new Y.Doc();
     source.getText('_init_markdown').insert(0, 'shared');
     session.setItem(SHARED_STATE_KEY, bytesToBase64(Y.encodeStateAsUpdate(source)));
-    const id = freshId();
-    expect(manager.getDocument(id).ydoc.getText('_init_markdown').toString()).toBe('shared');
+    const shared = freshId();
+    session.setItem(SHARED_DOCUMENT_KEY, shared);
+    // Another document opened first keeps its own content and leaves the state in place.
+    const other = freshId();
+    expect(manager.getDocument(other).ydoc.getText('_init_markdown').toString()).toBe('');
+    expect(session.getItem(SHARED_STATE_KEY)).not.toBeNull();
+    expect(manager.getDocument(shared).ydoc.getText('_init_markdown').toString()).toBe('shared');
     expect(session.getItem(SHARED_STATE_KEY)).toBeNull();
   });
 
@@ -235,7 +241,9 @@ describe('YjsDocumentManager operations', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     session.setItem(SHARED_STATE_KEY, '%%% not base64 %%%');
     const id = freshId();
+    session.setItem(SHARED_DOCUMENT_KEY, id);
     expect(manager.getDocument(id).ydoc.getText('_init_markdown').toString()).toBe('');
+    expect(console.error).toHaveBeenCalled();
   });
 
   it('reports empty content, snapshots and debug listings', () => {

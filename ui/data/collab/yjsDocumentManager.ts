@@ -13,6 +13,8 @@ export const MAX_CONNECTION_ATTEMPTS = 10;
 
 export const SHARE_TOKEN_KEY = 'share_token';
 export const SHARED_STATE_KEY = 'shared_yjs_state';
+/** The shared document of the visit that handed the state over. */
+export const SHARED_DOCUMENT_KEY = 'document_id';
 
 /** Presence data other editors see for this user. */
 export interface PresenceUser {
@@ -23,6 +25,14 @@ export interface PresenceUser {
 /** A live connection as the registry needs to know it. */
 export interface LiveConnection {
   destroy(): void;
+  /** Whether a transaction origin is this connection's (its remote updates may carry an inner object). */
+  isOrigin?(origin: unknown): boolean;
+}
+
+/** Whether an update came in over the document's live connection. */
+export function isConnectionOrigin(connection: LiveConnection | null | undefined, origin: unknown): boolean {
+  if (!connection || origin === null || origin === undefined) return false;
+  return origin === connection || !!connection.isOrigin?.(origin);
 }
 
 export interface ConnectionRequest {
@@ -35,6 +45,8 @@ export interface ConnectionRequest {
   maxConnectionAttempts: number;
   /** Authentication retries already used on this document's connections. */
   authRetries: { count: number };
+  /** The connection gave up: forget it, so a later request may open a new one. */
+  drop?: () => void;
 }
 
 /** Opens a live connection for a document (the collaboration layer provides it). */
@@ -164,7 +176,7 @@ export class YjsDocumentManager {
     }
     let retries = this.authRetries.get(id);
     if (!retries) this.authRetries.set(id, (retries = { count: 0 }));
-    entry.websocketProvider = factory({
+    const connection: LiveConnection = factory({
       documentId: id,
       ydoc: entry.ydoc,
       websocketUrl: options.websocketUrl,
@@ -173,7 +185,11 @@ export class YjsDocumentManager {
       maxAuthRetries: MAX_AUTH_RETRIES,
       maxConnectionAttempts: MAX_CONNECTION_ATTEMPTS,
       authRetries: retries,
+      drop: () => {
+        if (entry.websocketProvider === connection) entry.websocketProvider = null;
+      },
     });
+    entry.websocketProvider = connection;
   }
 
   getDocument(id: string, options: GetDocumentOptions = {}): DocumentEntry {
@@ -201,12 +217,15 @@ export class YjsDocumentManager {
   private preHydrate(ydoc: Y.Doc, id: string): void {
     const storage = this.deps.sessionStorage;
     let shared: string | null = null;
+    let sharedId: string | null = null;
     try {
       shared = storage?.getItem(SHARED_STATE_KEY) ?? null;
+      sharedId = storage?.getItem(SHARED_DOCUMENT_KEY) ?? null;
     } catch {
       shared = null;
     }
-    if (!shared) return;
+    // The state belongs to the visit's document only: merged into another one it would stay there for good.
+    if (!shared || !sharedId || extractUuid(sharedId) !== extractUuid(id)) return;
     try {
       const bytes = base64ToBytes(shared);
       Y.applyUpdate(ydoc, bytes);
@@ -257,7 +276,7 @@ export class YjsDocumentManager {
     const onUpdate = (_update: Uint8Array, origin: unknown) => {
       if (this.suppressed.has(id)) return;
       if (NON_DIRTY_ORIGINS.has(origin)) return;
-      if (origin === entry.indexeddbProvider || (origin !== null && origin === entry.websocketProvider)) return;
+      if (origin === entry.indexeddbProvider || isConnectionOrigin(entry.websocketProvider, origin)) return;
       this.scheduleDirty(id);
       for (const listener of this.editListeners) {
         try {

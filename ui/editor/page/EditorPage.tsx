@@ -11,6 +11,7 @@ import { DocumentOptionsMenu } from './DocumentOptionsMenu';
 import { installPrintHandling } from '../io/print';
 import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvider';
 import { usePageInteractions } from '../interactions/usePageInteractions';
+import { PresenceList, type PresenceSource } from './PresenceList';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
 const TableContextMenu = lazy(() => import('../blocks/table/TableContextMenu').then((m) => ({ default: m.TableContextMenu })));
@@ -53,10 +54,12 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
   const listedTitle = (useOptionalDocumentData()?.documents ?? []).find((d) => d.id === documentId)?.title;
   const title = views?.title ?? listedTitle ?? '';
   const message = readOnlyMessage(readOnly);
+  const live = collab.websocketProvider as { awareness?: PresenceSource | null; user?: { name: string; color: string } } | null;
   const { editor, element, programmatic } = useDocumentEditor({
     documentId,
     ydoc: collab.ydoc,
-    provider: collab.websocketProvider as { awareness?: unknown } | null,
+    provider: live,
+    user: live?.user,
     localLoaded: collab.syncStatus.local === 'loaded',
     editable: message === null,
     onNavigateToDocument,
@@ -82,6 +85,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
           {message}
         </div>
       )}
+      <PresenceList source={live?.awareness} />
       {editor && (
         <Suspense fallback={null}>
           <TableContextMenu editor={editor} />

@@ -1,5 +1,6 @@
 import { useEffect, type ReactNode } from 'react';
 import { installCloudSync } from '../../cloud/sync/install';
+import { installLiveCollaboration } from '../../cloud/collab/install';
 import { SYNC_MESSAGES, selectiveSyncService } from '../../cloud/sync/selectiveSyncService';
 import type { LibraryDocument } from '../library/library';
 import { configureDocumentPush, type PushOutcome } from '../notices/syncNotice';
@@ -37,9 +38,11 @@ function AccountSync({ children }: { children?: ReactNode }) {
 export function AutoSyncStarter() {
   useEffect(() => {
     const uninstall = installCloudSync();
+    const uninstallLive = installLiveCollaboration();
     configureDocumentPush(pushForNotice);
     return () => {
       configureDocumentPush(null);
+      uninstallLive();
       uninstall();
     };
   }, []);
