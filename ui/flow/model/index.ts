@@ -1,0 +1,12 @@
+export * from './types';
+export * from './kinds';
+export * from './edges';
+export { newFlowId, uniqueId, systemClock, type Clock } from './ids';
+export { readFlow, readFlowNode, readFlowEdge, readFlowColor, readNodeData, MAX_FLOW_NODES } from './reader';
+export * from './FlowStore';
+export * from './canvasOps';
+export * from './layout';
+export * from './blocks';
+export * from './documentToFlow';
+export { flowToMarkdown, nodeText } from './flowToMarkdown';
+export * from './templates';
