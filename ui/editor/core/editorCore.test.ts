@@ -125,7 +125,9 @@ describe('read-only rules', () => {
     [{ shareMode: 'view' as const }, READ_ONLY_MESSAGES.shareView],
     [{ role: 'viewer' as const }, READ_ONLY_MESSAGES.viewer],
     [{ role: 'commenter' as const }, READ_ONLY_MESSAGES.commenter],
-    [{ shareMode: 'edit' as const, role: 'editor' as const }, null],
+    [{ roleUnknown: true }, READ_ONLY_MESSAGES.roleUnknown],
+    [{ shareMode: 'view' as const, roleUnknown: true }, READ_ONLY_MESSAGES.shareView],
+    [{ role: 'admin' as const }, null],
     [{}, null],
   ])('%j → %s', (inputs, message) => {
     expect(readOnlyMessage(inputs)).toBe(message);

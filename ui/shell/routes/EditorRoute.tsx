@@ -10,6 +10,8 @@ import type { OutlineBridge } from '../../editor/views/useOutline';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { useOutlineStore } from '../workspace/outlineStore';
 import { aiService } from '../../ai';
+import { useDocumentAccess } from '../../cloud/collab/documentAccess';
+import type { ReadOnlyInputs, ShareMode } from '../../editor/core/readOnly';
 
 // The editor page opens the reader itself; the flow studio shows the workspace's not-available view.
 const OPENS = ['mindmap', 'flow'] as const;
@@ -67,6 +69,11 @@ export function EditorRoute({ documentId }: { documentId: string }) {
     ),
     [documentId, title],
   );
+  const access = useDocumentAccess(documentId);
+  const readOnly = useMemo<ReadOnlyInputs>(
+    () => ({ isAnonymousGuest: access.isAnonymousGuest, shareMode: access.shareMode as ShareMode, role: access.role, roleUnknown: access.roleUnknown }),
+    [access.isAnonymousGuest, access.shareMode, access.role, access.roleUnknown],
+  );
   const aiOn = usePreferencesStore((s) => s.aiProvider !== 'none');
   const assistant = useCallback(
     (editor: Editor) => (
@@ -80,6 +87,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
     <div className="editor-route">
       <LazyEditorPage
         documentId={documentId}
+        readOnly={readOnly}
         onNavigateToDocument={onNavigateToDocument}
         views={{
           preferences: { defaultViewMode, scrollSyncMode, showLineNumbers, lineNumberStyle, mdColorTheme, spellCheck, readingWidth },
