@@ -28,7 +28,7 @@ import { addChild, connect, deleteNodes, groupNodes, styledEdge, type EdgeDefaul
 import { mergeBackIntoDocument, readDocumentMarkdown, saveMindmapToDocument, type StudioDocuments } from './documentBridge';
 import { freshMap, mapFromDocument, mapFromHandoff, mapFromSession, mapFromStudioSession, type InitialMap } from './loadMap';
 import { NODE_COMPONENTS } from './nodes';
-import { NodeStyleContext, StudioActionsContext, type NodeStyleName, type StudioActions } from './StudioContext';
+import { NodeOverlayContext, NodeStyleContext, StudioActionsContext, StudioCanvasContext, type LiveMap, type NodeStyleName, type StudioActions, type StudioCanvas } from './StudioContext';
 import { closeMenu, ExportDialog, ShapesPanel, TemplatesDialog } from './StudioPanels';
 import { downloadText, exportFile, nodeForShape, regeneratedMap, restyleEdges } from './studioOps';
 import type { ShapeEntry } from './shapeLibrary';
@@ -53,6 +53,8 @@ export interface MindmapStudioProps {
   onAiEnhance?: (nodeId: string) => void;
   /** Builds a presentation from the map ("Presentation"); absent until built. */
   onPresentation?: (map: { title: string; nodes: CanvasNode[]; edges: CanvasEdge[] }) => void;
+  /** Drawn above each node (the assistant's proposal); absent until given. */
+  nodeOverlay?: (nodeId: string) => ReactNode;
 }
 
 /** Canvas records without what the canvas adds at run time (selection, measurements). */
@@ -91,7 +93,7 @@ const EDGE_STYLE_ITEMS: ReadonlyArray<[EdgeStyleName, string]> = [
 ];
 
 /** The Mindmap Studio: a canvas of nodes and edges saved to its session and its document. */
-export default function MindmapStudio({ documentId, documents, createEngine = createWorkerEngine, aiTools, onOpenChat, onAiEnhance, onPresentation }: MindmapStudioProps) {
+export default function MindmapStudio({ documentId, documents, createEngine = createWorkerEngine, aiTools, onOpenChat, onAiEnhance, onPresentation, nodeOverlay }: MindmapStudioProps) {
   const navigate = useNavigate();
   const sessionKey = documentId ?? DEFAULT_SESSION;
   const [nodes, setNodes] = useState<Node[]>([]);
@@ -261,6 +263,39 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
     [edgeDefaults, onAiEnhance],
   );
 
+  // Its own life signal, made again on each mount, so a development double mount does not leave it aborted.
+  const life = useRef(new AbortController());
+  useEffect(() => {
+    const controller = new AbortController();
+    life.current = controller;
+    return () => controller.abort();
+  }, []);
+  const edgeTypeNow = useRef(edgeDefaults.type);
+  edgeTypeNow.current = edgeDefaults.type;
+  const canvas = useMemo<StudioCanvas>(
+    () => ({
+      documentId,
+      get signal() {
+        return life.current.signal;
+      },
+      read: () => ({ title: latest.current.title, nodes: latest.current.nodes as CanvasNode[], edges: latest.current.edges as CanvasEdge[] }),
+      update: (change) => {
+        if (life.current.signal.aborted) return;
+        const now: LiveMap = { title: latest.current.title, nodes: latest.current.nodes as CanvasNode[], edges: latest.current.edges as CanvasEdge[] };
+        const next = change(now);
+        // Kept at once so that a second update before the next render builds on this one.
+        latest.current = { title: next.title, nodes: next.nodes as Node[], edges: next.edges as Edge[] };
+        if (next.nodes !== now.nodes) setNodes(next.nodes as Node[]);
+        if (next.edges !== now.edges) setEdges(next.edges as Edge[]);
+        if (next.title !== now.title) setTitle(next.title);
+      },
+      edgeType: () => edgeTypeNow.current,
+      layoutTree: (list, links) => layout(list, links, 'tree'),
+      setLayoutMode,
+    }),
+    [documentId, layout],
+  );
+
   const onNodesChange = useCallback((changes: NodeChange[]) => setNodes((list) => applyNodeChanges(changes, list)), []);
   const onEdgesChange = useCallback((changes: EdgeChange[]) => setEdges((list) => applyEdgeChanges(changes, list)), []);
   const onConnect = useCallback((c: Connection) => setEdges((list) => connect(list as CanvasEdge[], c, edgeDefaults) as Edge[]), [edgeDefaults]);
@@ -375,6 +410,8 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
   };
 
   return (
+    <StudioCanvasContext.Provider value={canvas}>
+    <NodeOverlayContext.Provider value={nodeOverlay ?? null}>
     <StudioActionsContext.Provider value={actions}>
       <NodeStyleContext.Provider value={nodeStyle}>
       <div className="mm-studio" data-testid="mindmap-studio">
@@ -516,5 +553,7 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
       </div>
       </NodeStyleContext.Provider>
     </StudioActionsContext.Provider>
+    </NodeOverlayContext.Provider>
+    </StudioCanvasContext.Provider>
   );
 }

@@ -1,4 +1,6 @@
-import { createContext, useContext } from 'react';
+import { createContext, useContext, type ReactNode } from 'react';
+import type { LayoutMode } from '../layout/layoutGraph';
+import type { CanvasEdge, CanvasEdgeType, CanvasNode } from '../model/types';
 
 /**
  * What nodes may ask of the studio. It reaches them through context rather
@@ -25,3 +27,34 @@ export type NodeStyleName = 'gradient' | 'simple' | 'border-only';
 export const NodeStyleContext = createContext<NodeStyleName>('gradient');
 
 export const useNodeStyle = (): NodeStyleName => useContext(NodeStyleContext);
+
+export interface LiveMap {
+  title: string;
+  nodes: CanvasNode[];
+  edges: CanvasEdge[];
+}
+
+/**
+ * The canvas as tools outside the studio's own code see it (the assistant).
+ * Updates are functions of the map as it is when they apply, so edits made
+ * while a tool waited survive; once the studio closes (another document
+ * opens) they are dropped.
+ */
+export interface StudioCanvas {
+  documentId?: string;
+  read(): LiveMap;
+  update(change: (map: LiveMap) => LiveMap): void;
+  edgeType(): CanvasEdgeType;
+  /** The tree layout of these records; null when the studio closed meanwhile. */
+  layoutTree(nodes: CanvasNode[], edges: CanvasEdge[]): Promise<CanvasNode[] | null>;
+  setLayoutMode(mode: LayoutMode): void;
+  /** Aborted when this studio closes. */
+  signal: AbortSignal;
+}
+
+export const StudioCanvasContext = createContext<StudioCanvas | null>(null);
+
+export const useStudioCanvas = (): StudioCanvas | null => useContext(StudioCanvasContext);
+
+/** Something drawn above a node (the assistant's proposal); nothing by default. */
+export const NodeOverlayContext = createContext<((nodeId: string) => ReactNode) | null>(null);

@@ -1,7 +1,7 @@
 import { Handle, NodeResizer, Position, type NodeProps } from '@xyflow/react';
-import { useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { useContext, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import type { CanvasNodeData } from '../model/types';
-import { useNodeStyle, useStudioActions, type NodeStyleName } from './StudioContext';
+import { NodeOverlayContext, useNodeStyle, useStudioActions, type NodeStyleName } from './StudioContext';
 import { BundledIcon } from '../icons/BundledIcon';
 
 const GRADIENTS: Record<string, string> = {
@@ -111,6 +111,7 @@ export function MindNode({ id, data, selected }: NodeProps) {
     }
   };
   const nodeStyle = useNodeStyle();
+  const overlay = useContext(NodeOverlayContext);
   const light = nodeStyle !== 'gradient';
   const style = mindNodeStyle(nodeStyle, shape, d.color, Boolean(selected));
   return (
@@ -134,6 +135,7 @@ export function MindNode({ id, data, selected }: NodeProps) {
         )}
       </div>
       {d.description ? <span className="mm-node-note" aria-label="Has description" /> : null}
+      {overlay ? overlay(id) : null}
       {d.status && d.showStatusIcon !== false ? <span className="mm-node-status">{d.status}</span> : null}
       {selected && !editing ? (
         <div className="mm-node-toolbar nodrag">
