@@ -36,6 +36,7 @@ import { MarkdownTyping } from '../interactions/inputRules/markdownTyping';
 import { DocumentAssets } from '../interactions/assets/documentAssets';
 import { SlashCommand, type SlashCommandOptions } from '../interactions/slash/slashCommand';
 import { SearchAndReplace } from '../interactions/search/searchAndReplace';
+import { DocumentLinkSuggestion, type DocumentLinkMenuOptions } from '../interactions/documentLinks/documentLinkMenu';
 import { EditorInteractions, type InteractionCallbacks } from '../interactions/clipboard/editorInteractions';
 import {
   BlockMath,
@@ -105,6 +106,8 @@ export interface ExtensionOptions {
   interactions?: InteractionCallbacks;
   /** The dialogs slash commands open. */
   slash?: SlashCommandOptions;
+  /** Where the "[[" menu finds documents; without it "[[" stays text. */
+  documentLinks?: DocumentLinkMenuOptions;
 }
 
 /** The editor's schema and behaviour, in the order that fixes parse priority and mark order. */
@@ -187,6 +190,7 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     FrontMatter,
     KeptHtml,
     SlashCommand.configure(options.slash ?? {}),
+    DocumentLinkSuggestion.configure(options.documentLinks ?? {}),
     DocumentAssets.configure({ ydoc: options.ydoc }),
     Collaboration.configure({ document: options.ydoc, field: 'content' }),
   ];

@@ -494,7 +494,7 @@ export const DocumentLink = Node.create({
     return [{ tag: 'span[data-type="document-link"]', priority: 60 }];
   },
   renderHTML({ node }) {
-    return ['span', { 'data-type': 'document-link', 'data-document-id': node.attrs.documentId ?? '', 'data-document-title': node.attrs.documentTitle ?? '', class: 'document-link' }, node.attrs.documentTitle ?? ''];
+    return ['span', { 'data-type': 'document-link', 'data-document-id': node.attrs.documentId ?? '', 'data-document-title': node.attrs.documentTitle ?? '', class: 'document-link' }, `📄 ${node.attrs.documentTitle || 'Untitled'}`];
   },
 });
 

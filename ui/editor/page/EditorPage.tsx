@@ -12,6 +12,8 @@ import { installPrintHandling } from '../io/print';
 import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvider';
 import { usePageInteractions } from '../interactions/usePageInteractions';
 import { PresenceList, type PresenceSource } from './PresenceList';
+import { useEditorDialogs } from '../interactions/dialogs/useEditorDialogs';
+import { documentLinkCandidates, installDocumentLinkCandidates } from '../interactions/documentLinks/documentLinkSource';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
 const TableContextMenu = lazy(() => import('../blocks/table/TableContextMenu').then((m) => ({ default: m.TableContextMenu })));
@@ -55,6 +57,8 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
   const title = views?.title ?? listedTitle ?? '';
   const message = readOnlyMessage(readOnly);
   const live = collab.websocketProvider as { awareness?: PresenceSource | null; user?: { name: string; color: string } } | null;
+  const linkTargets = useCallback((query: string) => documentLinkCandidates.matching(query, documentId), [documentId]);
+  const dialogs = useEditorDialogs(linkTargets);
   const { editor, element, programmatic } = useDocumentEditor({
     documentId,
     ydoc: collab.ydoc,
@@ -63,10 +67,12 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
     localLoaded: collab.syncStatus.local === 'loaded',
     editable: message === null,
     onNavigateToDocument,
+    slash: dialogs.slash,
+    documentLinks: dialogs.documentLinks,
   });
   const ydoc = collab.ydoc;
   const asset = useCallback((key: string) => (ydoc ? assetsOf(ydoc).get(key) : undefined), [ydoc]);
-  const interactions = usePageInteractions({ editor, editable: message === null, onViewChange: views?.onViewChange });
+  const interactions = usePageInteractions({ editor, editable: message === null, onViewChange: views?.onViewChange, handlers: { link: () => dialogs.open('link') } });
   if (collab.error && !collab.ydoc) {
     return (
       <div className="editor-page editor-page--error" role="alert">
@@ -97,6 +103,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
         </div>
       )}
       {interactions.findBar}
+      {dialogs.render(editor)}
       {editor && element && (
         // The editor's element lives outside React so view changes move it without a rebuild.
         <DocumentViews
@@ -120,5 +127,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
 
 // Any print of the page (the browser's own command too) prints the document alone.
 if (typeof window !== 'undefined') installPrintHandling(window);
+// Document links offer what the document browser lists.
+installDocumentLinkCandidates();
 
 export default EditorPage;

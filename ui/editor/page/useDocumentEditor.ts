@@ -5,6 +5,7 @@ import { yjsDocumentManager } from '../../data/collab';
 import { createDocumentEditor } from '../core/createEditor';
 import { startInitialLoad } from '../core/initialLoad';
 import { scheduleImageMigration } from '../core/migrateImages';
+import type { ExtensionOptions } from '../core/extensions';
 
 export interface DocumentEditorInputs {
   documentId: string;
@@ -15,6 +16,9 @@ export interface DocumentEditorInputs {
   user?: { name: string; color: string };
   /** Opens another document of the workspace (a click on a document link). */
   onNavigateToDocument?: (documentId: string, title: string) => void;
+  /** The dialogs slash rows open and the documents "[[" offers; read when the editor is made. */
+  slash?: ExtensionOptions['slash'];
+  documentLinks?: ExtensionOptions['documentLinks'];
 }
 
 /**
@@ -42,6 +46,8 @@ export function useDocumentEditor(inputs: DocumentEditorInputs) {
       element: element.current,
       editable,
       interactions: { navigateToDocument: (id, title) => navigateToDocument.current?.(id, title) },
+      slash: inputs.slash,
+      documentLinks: inputs.documentLinks,
     });
     setEditor(created);
     setLoaded(false);
