@@ -29,6 +29,7 @@ const ForgotPasswordPage = lazy(() => import('../account/ForgotPasswordPage'));
 const AdminPage = lazy(() => import('../admin/AdminPage'));
 // The mind-map studio brings the canvas library and the layout engine: on demand only.
 const MindmapPage = lazy(() => import('../../mindmap/studio/MindmapPage'));
+const FlowPage = lazy(() => import('../../flow/studio/FlowPage'));
 
 function documentView(documentId: string, view: string): ReactNode | null {
   return view === 'edit' ? <EditorRoute documentId={documentId} /> : null;
@@ -63,7 +64,14 @@ export function AppRoutes() {
           </Lazy>
         }
       />
-      <Route path="/workspace/:workspaceId/flow" element={<NotAvailablePage feature="Flow Studio" />} />
+      <Route
+        path="/workspace/:workspaceId/flow"
+        element={
+          <Lazy>
+            <FlowPage />
+          </Lazy>
+        }
+      />
       <Route
         path="/settings"
         element={
@@ -80,7 +88,14 @@ export function AppRoutes() {
           </Lazy>
         }
       />
-      <Route path="/flow" element={<NotAvailablePage feature="Flow Studio" />} />
+      <Route
+        path="/flow"
+        element={
+          <Lazy>
+            <FlowPage />
+          </Lazy>
+        }
+      />
       <Route path="/presentation/:presentationId/edit" element={<NotAvailablePage feature="The presentation editor" />} />
       <Route path="/presentation/:presentationId/present" element={<NotAvailablePage feature="The presentation player" />} />
       <Route path="/preview" element={<PreviewPage />} />

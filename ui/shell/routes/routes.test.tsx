@@ -107,8 +107,28 @@ describe('route table', () => {
     }
   });
 
+  it.each(['/flow', '/workspace/ws_1/flow'])('%s opens the flow studio with a first flow', async (path) => {
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    try {
+      renderAt(path);
+      expect(await screen.findByTestId('flow-studio', {}, { timeout: 15_000 })).toBeTruthy();
+      expect(await screen.findByRole('button', { name: /My First Flow/ }, { timeout: 15_000 })).toBeTruthy();
+      expect(screen.queryByRole('heading', { name: 'Flow Studio is not available yet' })).toBeNull();
+    } finally {
+      cleanup();
+      vi.unstubAllGlobals();
+      localStorage.clear();
+    }
+  });
+
   it.each([
-    ['/flow', 'Flow Studio is not available yet'],
     ['/presentation/p1/present', 'The presentation player is not available yet'],
   ])('%s shows a plain "not available yet" state', (path, heading) => {
     renderAt(path);
