@@ -20,6 +20,8 @@ export interface CloudConfig {
   identityEndpoint: string;
   // The operator's support mailbox, where account deletion is requested; empty when none.
   supportEmail: string;
+  // Public address of the web interface, for links given to other people; empty: the page's own origin.
+  appUrl: string;
 }
 
 export const DEFAULT_CLIENT_ID = 'quorvel-local';
@@ -48,6 +50,7 @@ export function makeCloudConfig(values: Values = {}): CloudConfig {
     clientSecret: values.clientSecret || null,
     identityEndpoint: identityEndpointFor({ ...values, apiBaseUrl }),
     supportEmail: values.supportEmail || '',
+    appUrl: trimSlash(values.appUrl || ''),
   };
 }
 
@@ -62,10 +65,11 @@ function buildValues(): Values {
     clientSecret: env.VITE_QUORVEL_CLIENT_SECRET,
     identityEndpoint: env.VITE_QUORVEL_IDENTITY_URL,
     supportEmail: env.VITE_QUORVEL_SUPPORT_EMAIL,
+    appUrl: env.VITE_QUORVEL_APP_URL,
   };
 }
 
-const KNOWN = new Set<keyof CloudConfig>(['apiBaseUrl', 'collaborationUrl', 'region', 'userPoolId', 'clientId', 'clientSecret', 'identityEndpoint', 'supportEmail']);
+const KNOWN = new Set<keyof CloudConfig>(['apiBaseUrl', 'collaborationUrl', 'region', 'userPoolId', 'clientId', 'clientSecret', 'identityEndpoint', 'supportEmail', 'appUrl']);
 
 // Values from the page's own head; only string fields that this module knows are taken.
 export function pageValues(doc: Document | undefined = typeof document !== 'undefined' ? document : undefined): Values {

@@ -11,6 +11,7 @@ import { PlatformProvider } from '../platform/PlatformContext';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { AppRoutes } from '../routes/AppRoutes';
 import { AutoSyncStarter, DataProviders } from './DataProviders';
+import { ShareVisitWatcher } from '../sharing/ShareVisitWatcher';
 
 /** Query cache for service data; emptied whenever the signed-in account changes. */
 function useAccountScopedQueryClient(): QueryClient {
@@ -51,6 +52,7 @@ export function App() {
                 <ThemedToasters />
                 <BrowserRouter>
                   <OpenFileListener />
+                  <ShareVisitWatcher />
                   <AppRoutes />
                 </BrowserRouter>
               </LibraryNotices>

@@ -30,6 +30,9 @@ const AdminPage = lazy(() => import('../admin/AdminPage'));
 // The mind-map studio brings the canvas library and the layout engine: on demand only.
 const MindmapPage = lazy(() => import('../../mindmap/studio/MindmapPage'));
 const FlowPage = lazy(() => import('../../flow/studio/FlowPage'));
+const SharePage = lazy(() => import('../sharing/SharePage'));
+const InvitePage = lazy(() => import('../sharing/InvitePage'));
+const WorkspaceInvitePage = lazy(() => import('../sharing/WorkspaceInvitePage'));
 
 function documentView(documentId: string, view: string): ReactNode | null {
   return view === 'edit' ? <EditorRoute documentId={documentId} /> : null;
@@ -123,12 +126,21 @@ export function AppRoutes() {
           </Lazy>
         }
       />
-      <Route path="/share" element={<NotAvailablePage feature="Opening shared links" />} />
+      <Route
+        path="/share"
+        element={
+          <Lazy>
+            <SharePage />
+          </Lazy>
+        }
+      />
       <Route
         path="/invite/:token"
         element={
           <InviteGate kind="docInvite">
-            <NotAvailablePage feature="Accepting invitations" />
+            <Lazy>
+              <InvitePage />
+            </Lazy>
           </InviteGate>
         }
       />
@@ -136,7 +148,9 @@ export function AppRoutes() {
         path="/workspace-invite/:token"
         element={
           <InviteGate kind="invite">
-            <NotAvailablePage feature="Accepting workspace invitations" />
+            <Lazy>
+              <WorkspaceInvitePage />
+            </Lazy>
           </InviteGate>
         }
       />

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useMemo, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import type { Editor } from '@tiptap/core';
 import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvider';
@@ -10,7 +10,8 @@ import type { OutlineBridge } from '../../editor/views/useOutline';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { useOutlineStore } from '../workspace/outlineStore';
 import { aiService } from '../../ai';
-import { useDocumentAccess } from '../../cloud/collab/documentAccess';
+import { isServiceDocument, useDocumentAccess } from '../../cloud/collab/documentAccess';
+import { yjsDocumentManager } from '../../data/collab/yjsDocumentManager';
 import type { ReadOnlyInputs, ShareMode } from '../../editor/core/readOnly';
 
 // The editor page opens the reader itself; the flow studio shows the workspace's not-available view.
@@ -20,6 +21,7 @@ const OPENS = ['mindmap', 'flow'] as const;
 const HeadingsMindmapView = lazy(() => import('../../mindmap/headings/HeadingsMindmapView'));
 const AIAssistantPanel = lazy(() => import('../../ai/panel/AIAssistantPanel').then((m) => ({ default: m.AIAssistantPanel })));
 const MindmapInsertTools = lazy(() => import('../../mindmap/dialogs/MindmapInsertTools'));
+const ShareDialog = lazy(() => import('../sharing/ShareDialog'));
 
 /** The editor page with the user's view preferences; the mind-map and flow views are other routes. */
 export function EditorRoute({ documentId }: { documentId: string }) {
@@ -61,14 +63,24 @@ export function EditorRoute({ documentId }: { documentId: string }) {
       register: (actions) => store.setNavigate(documentId, actions),
     };
   }, [documentId]);
+  const [sharing, setSharing] = useState(false);
   const insertTools = useCallback(
     (editor: Editor) => (
-      <Suspense fallback={null}>
-        <MindmapInsertTools editor={editor} documentId={documentId} documentTitle={title} />
-      </Suspense>
+      <>
+        <Suspense fallback={null}>
+          <MindmapInsertTools editor={editor} documentId={documentId} documentTitle={title} />
+        </Suspense>
+        <button type="button" className="btn btn-ghost editor-share-button" onClick={() => setSharing(true)}>
+          Share
+        </button>
+      </>
     ),
     [documentId, title],
   );
+  // A service document opened here is a cache of the service's copy: it goes at sign-out.
+  useEffect(() => {
+    if (isServiceDocument(documentId)) yjsDocumentManager.markAsCloudOnly(documentId);
+  }, [documentId]);
   const access = useDocumentAccess(documentId);
   const readOnly = useMemo<ReadOnlyInputs>(
     () => ({ isAnonymousGuest: access.isAnonymousGuest, shareMode: access.shareMode as ShareMode, role: access.role, roleUnknown: access.roleUnknown }),
@@ -101,6 +113,11 @@ export function EditorRoute({ documentId }: { documentId: string }) {
         insertTools={insertTools}
         assistant={aiOn ? assistant : undefined}
       />
+      {sharing ? (
+        <Suspense fallback={null}>
+          <ShareDialog documentId={documentId} open={sharing} onClose={() => setSharing(false)} />
+        </Suspense>
+      ) : null}
       {mapOf === documentId ? (
         <Suspense fallback={<div className="page-loading" aria-busy="true" />}>
           <HeadingsMindmapView title={title} readHeadings={readHeadings} onBack={() => setMapOf(null)} />

@@ -44,9 +44,10 @@ export function WorkspacePage({
 
   const document = documentId ? library.documents.find((d) => d.id === documentId) : undefined;
   const knownView = view in DOCUMENT_VIEWS;
-  // An unknown document sends the user back home once the library has loaded.
+  // An unknown document sends the user back home once the library has loaded. A service
+  // document (bare id: shared with the user, or opened through a link) has no record here.
   useEffect(() => {
-    if (documentId && knownView && library.ready && !library.error && !document) navigate('/workspace', { replace: true });
+    if (documentId?.startsWith('doc_') && knownView && library.ready && !library.error && !document) navigate('/workspace', { replace: true });
   }, [documentId, knownView, document, library.ready, library.error, navigate]);
 
   if (documentId && !knownView) return <NotFoundPage />;
