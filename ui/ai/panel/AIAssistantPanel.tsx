@@ -60,6 +60,8 @@ export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => w
   // Mod+J opens the panel from anywhere on the page.
   useEffect(() => {
     const onKey = (event: globalThis.KeyboardEvent) => {
+      // An open editor menu takes the key first and marks it handled.
+      if (event.defaultPrevented) return;
       if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'j') {
         event.preventDefault();
         setOpen(true);

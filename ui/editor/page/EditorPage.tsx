@@ -13,6 +13,8 @@ import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvid
 import { usePageInteractions } from '../interactions/usePageInteractions';
 import { PresenceList, type PresenceSource } from './PresenceList';
 import { useEditorDialogs } from '../interactions/dialogs/useEditorDialogs';
+import { StatusCounts } from '../interactions/status/StatusCounts';
+import type { ShortcutHandlers } from '../interactions/shortcuts/useWindowShortcuts';
 import { documentLinkCandidates, installDocumentLinkCandidates } from '../interactions/documentLinks/documentLinkSource';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
@@ -33,6 +35,8 @@ export interface EditorPageProps {
   insertTools?: (editor: Editor) => ReactNode;
   /** Shown under an editable document: the AI assistant bar when AI is on. */
   assistant?: (editor: Editor) => ReactNode;
+  /** What the AI, mind-map and dictation keys open, from the floors that own them; absent keys keep their browser meaning. */
+  keys?: Pick<ShortcutHandlers, 'ai' | 'mindmap' | 'dictation'>;
 }
 
 function LoadingDocument() {
@@ -51,7 +55,7 @@ export function EditorPage(props: EditorPageProps) {
   return opened ? <EditorSurface key={props.documentId} {...props} /> : <LoadingDocument />;
 }
 
-function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistant, onNavigateToDocument }: EditorPageProps) {
+function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistant, onNavigateToDocument, keys }: EditorPageProps) {
   const collab = useYjsDocument(documentId);
   const listedTitle = (useOptionalDocumentData()?.documents ?? []).find((d) => d.id === documentId)?.title;
   const title = views?.title ?? listedTitle ?? '';
@@ -72,7 +76,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
   });
   const ydoc = collab.ydoc;
   const asset = useCallback((key: string) => (ydoc ? assetsOf(ydoc).get(key) : undefined), [ydoc]);
-  const interactions = usePageInteractions({ editor, editable: message === null, onViewChange: views?.onViewChange, handlers: { link: () => dialogs.open('link') } });
+  const interactions = usePageInteractions({ editor, editable: message === null, onViewChange: views?.onViewChange, handlers: { ...keys, link: () => dialogs.open('link'), diagram: () => dialogs.open('diagram') } });
   if (collab.error && !collab.ydoc) {
     return (
       <div className="editor-page editor-page--error" role="alert">
@@ -104,6 +108,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
       )}
       {interactions.findBar}
       {dialogs.render(editor)}
+      {interactions.panels}
       {editor && element && (
         // The editor's element lives outside React so view changes move it without a rebuild.
         <DocumentViews
@@ -115,6 +120,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
           editable={message === null}
           toolbar={<InsertToolbar editor={editor} editable={message === null} extra={insertTools?.(editor)} />}
           asset={asset}
+          status={(view, sourceText) => <StatusCounts editor={editor} view={view} sourceText={sourceText} />}
           menu={(sourceText) => <DocumentOptionsMenu title={title} editor={editor} ydoc={collab.ydoc} sourceText={sourceText} />}
           {...views}
           onViewChange={interactions.onViewChange}

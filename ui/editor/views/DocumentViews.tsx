@@ -54,6 +54,8 @@ export interface DocumentViewsProps {
   lookup?: LookupConfig;
   /** The document's menu at the end of the bar; told how to read the source text while it shows. */
   menu?: (sourceText: () => string | null) => ReactNode;
+  /** The status line under the views; told the view and how to read the source text while it shows. */
+  status?: (view: DocumentView, sourceText: () => string | null) => ReactNode;
 }
 
 interface ReaderInput {
@@ -312,13 +314,15 @@ export function DocumentViews(props: DocumentViewsProps) {
     </div>
   );
 
+  const shownSource = () => (stateRef.current.mode === 'markdown' || stateRef.current.split ? (textarea.current?.value ?? null) : null);
+
   return (
     <div className="doc-views" data-view={view} style={{ '--doc-column-width': columnWidthOf(preferences) } as CSSProperties}>
       <div className="editor-bar" data-print-hide="true">
         <div className="editor-bar-tools">{state.mode === 'wysiwyg' && props.toolbar}</div>
         {showsSource && <SourceSettingsMenu preferences={preferences} onChange={props.onPreferenceChange} onClosed={() => textarea.current?.focus()} />}
         <ViewSwitch view={view} onRequest={request} opens={['reader', ...(onOpen ? (props.opens ?? []) : [])]} />
-        {props.menu?.(() => (stateRef.current.mode === 'markdown' || stateRef.current.split ? (textarea.current?.value ?? null) : null))}
+        {props.menu?.(shownSource)}
       </div>
       {showsSource && finding && (
         <SourceFindBar
@@ -347,6 +351,7 @@ export function DocumentViews(props: DocumentViewsProps) {
         )}
         <div ref={parking} className="doc-parking" hidden />
       </div>
+      {props.status?.(view, shownSource)}
       {reader && (
         <Suspense fallback={null}>
           <Reader

@@ -3,6 +3,7 @@ import { PluginKey } from '@tiptap/pm/state';
 import { Suggestion, exitSuggestion, type SuggestionKeyDownProps, type SuggestionMatch, type SuggestionProps, type Trigger } from '@tiptap/suggestion';
 import type { LinkCandidate } from './linkCandidates';
 import '../slash/slashMenu.css';
+import { isKeptByOpenMenu } from '../shortcuts/menuKeys';
 
 export const documentLinkKey = new PluginKey('documentLinkMenu');
 
@@ -159,6 +160,8 @@ export const DocumentLinkSuggestion = Extension.create<DocumentLinkMenuOptions>(
             onUpdate: (props) => menu?.update(props),
             onKeyDown: ({ event, view }: SuggestionKeyDownProps) => {
               if (!menu) return false;
+              // Taken (and so marked handled) without effect: window listeners leave handled keys alone.
+              if (isKeptByOpenMenu(event)) return true;
               if (event.key === 'Escape') {
                 exitSuggestion(view, documentLinkKey);
                 return true;

@@ -3,6 +3,7 @@ import { PluginKey } from '@tiptap/pm/state';
 import { Suggestion, exitSuggestion, type SuggestionKeyDownProps, type SuggestionProps } from '@tiptap/suggestion';
 import { filterSlashItems, runSlashItem, slashItems, type SlashDialogs, type SlashItem } from './slashItems';
 import './slashMenu.css';
+import { isKeptByOpenMenu } from '../shortcuts/menuKeys';
 
 export const slashKey = new PluginKey('slashCommand');
 
@@ -120,6 +121,8 @@ export const SlashCommand = Extension.create<SlashCommandOptions>({
             onUpdate: (props) => menu?.update(props),
             onKeyDown: ({ event, view }: SuggestionKeyDownProps) => {
               if (!menu) return false;
+              // Taken (and so marked handled) without effect: window listeners leave handled keys alone.
+              if (isKeptByOpenMenu(event)) return true;
               if (event.key === 'Escape') {
                 exitSuggestion(view, slashKey);
                 return true;
