@@ -25,4 +25,4 @@ export {
   type WorkspaceServiceOptions,
 } from './workspace-service';
 export { GLOBAL_SYNC_MODE_KEY, SyncProvider, registerSyncHooks, useSync, type BatchSyncTotals, type SyncContextValue, type SyncHooks } from './sync-context';
-export { LAST_WORKSPACE_STORAGE_KEY, WorkspaceDataProvider, useWorkspaceData, type WorkspaceDataValue } from './workspace-context';
+export { LAST_WORKSPACE_STORAGE_KEY, WorkspaceDataProvider, useOptionalWorkspaceData, useWorkspaceData, type WorkspaceDataValue } from './workspace-context';

@@ -159,6 +159,11 @@ export function WorkspaceDataProvider({ children, service = defaultWorkspaceServ
   return <WorkspaceDataContext.Provider value={value}>{children}</WorkspaceDataContext.Provider>;
 }
 
+/** The workspace data where a provider exists, else null (pages that also render on their own). */
+export function useOptionalWorkspaceData(): WorkspaceDataValue | null {
+  return useContext(WorkspaceDataContext);
+}
+
 export function useWorkspaceData(): WorkspaceDataValue {
   const value = useContext(WorkspaceDataContext);
   if (!value) throw new Error('useWorkspaceData must be used within WorkspaceDataProvider');

@@ -5,6 +5,7 @@ import type { Editor } from '@tiptap/core';
 import { setupTestEditors } from '../../editor/testing/editorFixture';
 import { fakeAiService, type FakeAiReply } from '../testing/fakeAi';
 import { AIAssistantPanel } from './AIAssistantPanel';
+import { libraryFixture, planAnswer, scriptedModel } from '../testing/agentFixture';
 
 const makeEditor = setupTestEditors({ attached: true });
 afterEach(() => {
@@ -102,5 +103,63 @@ describe('the assistant panel', () => {
     fireEvent.click(await screen.findByText('Sign in'));
     expect(onSignIn).toHaveBeenCalled();
     expect(ai.requests).toHaveLength(0);
+  });
+});
+
+describe('the panel in YOLO mode', () => {
+  async function mountAgent(planner: () => string) {
+    for (const level of ['log', 'warn'] as const) vi.spyOn(console, level).mockImplementation(() => {});
+    const fixture = await libraryFixture();
+    const target = await fixture.service.createFolder({ workspaceId: fixture.workspaceId, name: 'My Projects' });
+    await fixture.service.createFolder({ workspaceId: fixture.workspaceId, name: 'My' });
+    const ai = scriptedModel({ planner });
+    const editor = makeEditor();
+    render(<AIAssistantPanel editor={editor} service={ai.service} onSignIn={() => {}} workspaceId={fixture.workspaceId} library={fixture.service} />);
+    openWithShortcut();
+    fireEvent.click(screen.getByRole('tab', { name: 'YOLO' }));
+    return { ...fixture, target, ai };
+  }
+  const input = () => screen.getByLabelText('AI request') as HTMLTextAreaElement;
+  const type = (text: string) => fireEvent.change(input(), { target: { value: text, selectionStart: text.length } });
+
+  it('picks a folder with @, shows the plan, and Accept & Create puts everything inside it', async () => {
+    const { db, target, ai } = await mountAgent(() =>
+      planAnswer({ title: 'Guide', structure: [{ type: 'folder', path: 'guide', name: 'Guide' }, { type: 'document', path: 'guide/start', name: 'Start' }, { type: 'document', path: 'old', name: 'Old', action: 'skip' }] }),
+    );
+    type('Create documentation structure in @proj');
+    await screen.findByRole('option', { name: /My Projects/ });
+    fireEvent.keyDown(input(), { key: 'Enter' });
+    expect(input().value).toBe('Create documentation structure in @My Projects ');
+    fireEvent.keyDown(input(), { key: 'Enter' });
+    const plan = await screen.findByRole('group', { name: 'Plan Ready' });
+    expect(plan.textContent).toContain('1 folder, 1 document');
+    expect(plan.textContent).toContain('Everything is created inside the folder "My Projects".');
+    expect(screen.getByText('Plan ready with 2 items')).toBeTruthy();
+    expect(ai.requests[0]!.prompt).toContain('--- 📁 FOLDER: @My Projects ---');
+    fireEvent.click(screen.getByRole('button', { name: 'Accept & Create' }));
+    await screen.findByText('✅ Plan executed! Created 2 items.');
+    const guide = (await db.folders.where('parentId').equals(target.id).toArray()).map((f) => f.name);
+    expect(guide).toEqual(['Guide']);
+    const docs = await db.documents.where('workspaceId').equals(target.workspaceId).toArray();
+    expect(docs.filter((d) => ['Start', 'Old'].includes(d.title)).map((d) => d.title)).toEqual(['Start']);
+    expect(screen.queryByRole('group', { name: 'Plan Ready' })).toBeNull();
+  });
+
+  it('Cancel drops the plan and creates nothing; no workspace means no agent', async () => {
+    const { db, workspaceId } = await mountAgent(() => planAnswer({ structure: [{ type: 'document', path: 'a', name: 'Alpha' }] }));
+    type('make one doc');
+    fireEvent.keyDown(input(), { key: 'Enter' });
+    await screen.findByRole('group', { name: 'Plan Ready' });
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('group', { name: 'Plan Ready' })).toBeNull();
+    expect(await db.documents.where('workspaceId').equals(workspaceId).filter((d) => d.title === 'Alpha').count()).toBe(0);
+    cleanup();
+    const editor = makeEditor();
+    render(<AIAssistantPanel editor={editor} service={fakeAiService(() => '').service} onSignIn={() => {}} workspaceId="default" />);
+    openWithShortcut();
+    fireEvent.click(screen.getByRole('tab', { name: 'YOLO' }));
+    type('anything');
+    fireEvent.keyDown(input(), { key: 'Enter' });
+    await screen.findByText('Agent service not initialized. Please log in and select a workspace.');
   });
 });

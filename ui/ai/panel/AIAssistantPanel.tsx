@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import type { Editor } from '@tiptap/core';
 import { Check, ChevronLeft, ChevronRight, Sparkles, X } from 'lucide-react';
 import { editorJsonToMarkdown } from '../../markdown';
@@ -11,6 +11,14 @@ import { applyPreview, runQuickAction, type QuickOutcome } from '../writing/runQ
 import { answerToSafeHtml } from '../writing/safeAnswer';
 import { correctionsRefusal, lossWarning, richCounts } from '../writing/wholeDocument';
 import type { EditorNode } from '../../markdown';
+import { AgentService } from '../agent/AgentService';
+import type { AgentLibrary } from '../agent/AgentToolExecutor';
+import type { Plan } from '../agent/plans';
+import { PlanReady } from '../agent/PlanReady';
+import { willCreate } from '../agent/planItems';
+import { mentionedContext } from '../agent/prompts';
+import { resolveMentions, type MentionLibrary } from '../mentions/mentions';
+import { useMentionPicker } from '../mentions/MentionPicker';
 import './panel.css';
 
 export interface ModeResult {
@@ -18,6 +26,12 @@ export interface ModeResult {
   mode: PanelMode;
   message: string;
   suggestions?: Suggestion[];
+  changes?: { type: string; action: string; target: string; content: string }[];
+}
+
+// The workspace's folders and documents: what mentions resolve against and where the agent creates.
+export interface PanelLibrary extends AgentLibrary {
+  getDocuments(workspaceId: string): Promise<readonly { id: string; title: string; folderId?: string | null; content?: string }[]>;
 }
 
 export interface AIAssistantPanelProps {
@@ -26,6 +40,9 @@ export interface AIAssistantPanelProps {
   onSignIn(): void;
   // Asks before a whole-document Apply removes rich blocks; the platform's box by default.
   confirm?: (text: string) => boolean;
+  // The current workspace and its library; the agent exists only for a real workspace.
+  workspaceId?: string | null;
+  library?: PanelLibrary;
 }
 
 type Preview = Extract<QuickOutcome, { kind: 'preview' }>;
@@ -38,7 +55,7 @@ function markdownOf(editor: Editor): string {
 }
 
 /** AIAssistantPanel is the bar under the editor: typed requests, quick actions, review and preview. */
-export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => window.confirm(t) }: AIAssistantPanelProps) {
+export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => window.confirm(t), workspaceId, library }: AIAssistantPanelProps) {
   const [open, setOpen] = useState(false);
   const [mode, setModeState] = useState<PanelMode>('corrections');
   const [input, setInput] = useState('');
@@ -50,6 +67,28 @@ export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => w
   const [hasSelection, setHasSelection] = useState(!editor.state.selection.empty);
   const inputRef = useRef<HTMLTextAreaElement>(null);
   const running = useRef<AbortController | null>(null);
+  const [pending, setPending] = useState<{ plan: Plan; targetId: string | null; targetName: string | null } | null>(null);
+  const [executing, setExecuting] = useState(false);
+  const agent = useMemo(
+    () => (workspaceId && workspaceId !== 'default' && library ? new AgentService({ workspaceId, ai: service, library }) : null),
+    [workspaceId, library, service],
+  );
+  const loadLibrary = useCallback(async (): Promise<MentionLibrary> => {
+    if (!library || !workspaceId) return { folders: [], documents: [] };
+    const [folders, documents] = await Promise.all([library.getFolders(workspaceId), library.getDocuments(workspaceId)]);
+    return { folders, documents };
+  }, [library, workspaceId]);
+  const mentions = useMentionPicker({ value: input, setValue: setInput, load: loadLibrary }, inputRef);
+
+  // A plan belongs to the workspace it was made in: switching drops it and its target.
+  useEffect(() => {
+    const drop = () => {
+      agent?.abort();
+      setPending(null);
+    };
+    window.addEventListener('workspace:switched', drop);
+    return () => window.removeEventListener('workspace:switched', drop);
+  }, [agent]);
 
   useEffect(() => {
     const onSelection = () => setHasSelection(!editor.state.selection.empty);
@@ -115,6 +154,61 @@ export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => w
     setResult(null);
   };
 
+  const runYolo = async (text: string, signal: AbortSignal): Promise<ModeResult> => {
+    if (!agent) return { success: false, mode, message: 'Agent service not initialized. Please log in and select a workspace.' };
+    const stop = () => agent.abort();
+    signal.addEventListener('abort', stop);
+    try {
+      let resolved = { folders: [], files: [], ambiguous: [] } as ReturnType<typeof resolveMentions>;
+      try {
+        resolved = resolveMentions(text, mentions.picked, await loadLibrary());
+      } catch {
+        // Mentions that cannot be read add nothing.
+      }
+      const planned = await agent.runPlanner(`${text}${resolved.folders.length || resolved.files.length ? '\n' : ''}${mentionedContext(resolved.folders, resolved.files)}`);
+      if (signal.aborted) throw new DOMException('Cancelled', 'AbortError');
+      const ambiguity = resolved.ambiguous.length ? ` (${resolved.ambiguous.map((n) => `"@${n}"`).join(', ')} matches more than one file or folder; pick it from the list.)` : '';
+      if (!planned.success) return { success: false, mode, message: (planned.error || 'Failed to create plan') + ambiguity };
+      const target = resolved.folders[0] ?? null;
+      setPending({ plan: planned.plan, targetId: target?.id ?? null, targetName: target?.title ?? null });
+      const made = planned.plan.items.filter(willCreate);
+      return {
+        success: true,
+        mode,
+        message: `Plan ready with ${made.length} items${ambiguity}`,
+        changes: made.map((item) => ({ type: item.type, action: 'create', target: item.name, content: item.description })),
+      };
+    } catch (error) {
+      if (isAbortError(error)) throw error;
+      return { success: false, mode, message: `YOLO mode failed: ${(error as Error).message}` };
+    } finally {
+      signal.removeEventListener('abort', stop);
+    }
+  };
+
+  const executePending = async () => {
+    if (!pending) return setResult({ success: false, mode, message: 'No plan to execute' });
+    if (!agent) return setResult({ success: false, mode, message: 'Agent service not initialized' });
+    setExecuting(true);
+    try {
+      const outcome = await agent.executePlan(pending.plan.id, { generateContent: true, targetFolderId: pending.targetId });
+      if (outcome.success) {
+        setPending(null);
+        mentions.reset();
+        setResult({ success: true, mode, message: `✅ Plan executed! Created ${outcome.created} items.` });
+      } else setResult({ success: false, mode, message: outcome.error || 'Plan execution failed' });
+    } catch (error) {
+      setResult({ success: false, mode, message: `Execution failed: ${(error as Error).message}` });
+    } finally {
+      setExecuting(false);
+    }
+  };
+
+  const cancelPending = () => {
+    agent?.abort();
+    setPending(null);
+  };
+
   const processPrompt = async (text: string): Promise<ModeResult> => {
     if (running.current) return { success: false, mode, message: 'Already processing a request' };
     const ctl = begin();
@@ -146,6 +240,7 @@ export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => w
           return { success: false, mode, message: `Suggestions failed: ${(error as Error).message}` };
         }
       }
+      if (mode === 'yolo') return await runYolo(text, ctl.signal);
       return { success: false, mode, message: `Unknown mode: ${String(mode)}` };
     } catch (error) {
       if (isAbortError(error)) throw error;
@@ -235,6 +330,11 @@ export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => w
   };
 
   const onInputKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (mentions.onKeyDown(event)) {
+      event.preventDefault();
+      event.stopPropagation();
+      return;
+    }
     if (event.key === 'Enter' && !event.shiftKey) {
       event.preventDefault();
       void submit();
@@ -297,9 +397,13 @@ export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => w
         readOnly={busy}
         aria-busy={busy}
         value={input}
-        onChange={(e) => setInput(e.target.value)}
+        onChange={(e) => {
+          setInput(e.target.value);
+          if (library) mentions.update(e.target.value, e.target.selectionStart ?? e.target.value.length);
+        }}
         onKeyDown={onInputKey}
       />
+      {mentions.picker}
       {modeInfo.chips.length > 0 && (
         <div className="ai-panel-chips">
           {modeInfo.chips.map((chip) => (
@@ -333,6 +437,9 @@ export function AIAssistantPanel({ editor, service, onSignIn, confirm = (t) => w
             </div>
           ))}
         </div>
+      )}
+      {pending && mode === 'yolo' && (
+        <PlanReady plan={pending.plan} targetName={pending.targetName} executing={executing} onCancel={cancelPending} onAccept={() => void executePending()} />
       )}
       {reviewState && change && (
         <div className="ai-review" aria-label="Review changes">

@@ -3,7 +3,7 @@
 
 import { isRecord, parseJsonObject } from '../json/jsonInText';
 
-export type PanelMode = 'corrections' | 'suggestions';
+export type PanelMode = 'corrections' | 'suggestions' | 'yolo';
 
 export interface ModeInfo {
   id: PanelMode;
@@ -21,6 +21,13 @@ export const MODES: readonly ModeInfo[] = [
     description: 'Get writing improvement ideas',
     placeholder: 'What aspect should I analyze? (clarity, tone, structure...)',
     chips: ['Improve clarity', 'Make it more concise', 'Improve professional tone', 'Add more detail'],
+  },
+  {
+    id: 'yolo',
+    label: 'YOLO',
+    description: 'Create files & folders autonomously',
+    placeholder: 'What should I create? Use @filename to reference files...',
+    chips: ['Create documentation structure', 'Generate API docs from code', 'Create README template', 'Organize files into folders'],
   },
 ];
 

@@ -7,6 +7,30 @@ const FENCE = /^ {0,3}(`{3,}|~{3,})[^\n]*\n[\s\S]*?^ {0,3}\1[ \t]*$/gm;
 const IMAGE = /!\[[^\]]*\]\(\s*<?([^)\s>]+)/g;
 const LINK = /(?<!!)\[[^\]]*\]\(\s*<?([^)\s>]+)/g;
 
+// A pipe table: a header row, a delimiter row, then body rows, each a line holding pipes.
+const TABLE_ROW = /^ {0,3}\|?.*\|.*$/;
+const TABLE_DELIMITER = /^ {0,3}\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$/;
+
+// Cells of one row, ignoring the outer pipes and escaped pipes inside cells.
+function cellCount(row: string): number {
+  const inner = row.trim().replace(/^\|/, '').replace(/(?<!\\)\|$/, '');
+  return inner.split(/(?<!\\)\|/).length;
+}
+
+// The shape of every pipe table outside fenced blocks, as "rows x columns".
+function tableShapes(markdown: string): string[] {
+  const lines = markdown.replace(FENCE, '').split('\n');
+  const shapes: string[] = [];
+  for (let i = 0; i + 1 < lines.length; i++) {
+    if (!TABLE_ROW.test(lines[i]!) || !TABLE_DELIMITER.test(lines[i + 1]!) || !lines[i + 1]!.includes('-')) continue;
+    let end = i + 2;
+    while (end < lines.length && lines[end]!.trim() !== '' && TABLE_ROW.test(lines[end]!)) end++;
+    shapes.push(`${end - i - 1}x${cellCount(lines[i]!)}`);
+    i = end - 1;
+  }
+  return shapes;
+}
+
 function all(re: RegExp, text: string, group = 0): string[] {
   return Array.from(text.matchAll(re), (m) => (m[group] ?? '').trim());
 }
@@ -14,7 +38,8 @@ function all(re: RegExp, text: string, group = 0): string[] {
 /**
  * correctionsRefusal says why a corrected whole document may not replace the current one,
  * or null when it may: the document must still be what was sent, and the answer must keep
- * every fenced block (diagrams, code) verbatim and every image and link target.
+ * every fenced block (diagrams, code) verbatim, every image and link target, and every
+ * table with its rows and columns (cell text may be corrected, the grid may not change).
  */
 export function correctionsRefusal(sent: string, current: string, answer: string, truncated = false): string | null {
   if (truncated) return 'The AI answer was cut off, so nothing was changed.';
@@ -29,6 +54,7 @@ export function correctionsRefusal(sent: string, current: string, answer: string
   for (const target of all(LINK, sent, 1)) {
     if (!all(LINK, answer, 1).includes(target)) return 'The AI answer dropped a link, so nothing was changed.';
   }
+  if (tableShapes(answer).join() !== tableShapes(sent).join()) return 'The AI answer dropped or reshaped a table, so nothing was changed.';
   return null;
 }
 

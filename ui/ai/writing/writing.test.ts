@@ -195,6 +195,20 @@ describe('whole-document guards', () => {
     else expect(refusal).toContain(reason);
   });
 
+  const withTable = 'Teh prices:\n\n| Item | Price |\n| --- | ---: |\n| tea | 2 |\n| cofee | 3 |\n\nEnd.';
+  it.each([
+    ['cell text corrected', withTable.replace('Teh', 'The').replace('cofee', 'coffee'), null],
+    ['table dropped', 'The prices:\n\ntea 2, coffee 3\n\nEnd.', 'table'],
+    ['row dropped', withTable.replace('| cofee | 3 |\n', ''), 'table'],
+    ['column dropped', 'Teh prices:\n\n| Item |\n| --- |\n| tea |\n| cofee |\n\nEnd.', 'table'],
+    ['pipes inside code stay text', withTable.replace('End.', '```\n| a | b |\n| - | - |\n```'), null],
+    ['escaped pipe is not a column', withTable.replace('| tea |', '| tea \\| herbal |'), null],
+  ] as [string, string, string | null][])('tables: %s', (_n, answer, reason) => {
+    const refusal = correctionsRefusal(withTable, withTable, answer);
+    if (reason === null) expect(refusal).toBeNull();
+    else expect(refusal).toContain(reason);
+  });
+
   it('refuses a cut-off answer and a document that changed meanwhile', () => {
     expect(correctionsRefusal(sent, sent, sent, true)).toContain('cut off');
     expect(correctionsRefusal(sent, `${sent} more`, sent)).toContain('changed');

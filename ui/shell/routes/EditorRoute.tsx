@@ -7,12 +7,14 @@ import { entriesOfHeadingLines } from '../../mindmap/headings/outlineText';
 import { LazyEditorPage } from '../../editor/page/LazyEditorPage';
 import type { ViewPreferenceChange } from '../../editor/views/preferences';
 import type { OutlineBridge } from '../../editor/views/useOutline';
+import type { DocumentView } from '../../editor/views/viewModes';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { useOutlineStore } from '../workspace/outlineStore';
 import { aiService } from '../../ai';
 import { isServiceDocument, useDocumentAccess } from '../../cloud/collab/documentAccess';
 import { yjsDocumentManager } from '../../data/collab/yjsDocumentManager';
 import type { ReadOnlyInputs, ShareMode } from '../../editor/core/readOnly';
+import { useOptionalWorkspaceData, workspaceService } from '../../data';
 
 // The editor page opens the reader itself; the flow studio shows the workspace's not-available view.
 const OPENS = ['mindmap', 'flow'] as const;
@@ -87,13 +89,16 @@ export function EditorRoute({ documentId }: { documentId: string }) {
     [access.isAnonymousGuest, access.shareMode, access.role, access.roleUnknown],
   );
   const aiOn = usePreferencesStore((s) => s.aiProvider !== 'none');
+  // The assistant edits the rich text, so it shows only while the rich text alone is shown.
+  const [view, setView] = useState<DocumentView | null>(null);
+  const workspaceId = useOptionalWorkspaceData()?.currentWorkspace?.id ?? null;
   const assistant = useCallback(
     (editor: Editor) => (
       <Suspense fallback={null}>
-        <AIAssistantPanel editor={editor} service={aiService} onSignIn={() => navigate('/login')} />
+        <AIAssistantPanel editor={editor} service={aiService} onSignIn={() => navigate('/login')} workspaceId={workspaceId} library={workspaceService} />
       </Suspense>
     ),
-    [navigate],
+    [navigate, workspaceId],
   );
   return (
     <div className="editor-route">
@@ -109,9 +114,10 @@ export function EditorRoute({ documentId }: { documentId: string }) {
           outline,
           title,
           lookup,
+          onViewChange: setView,
         }}
         insertTools={insertTools}
-        assistant={aiOn ? assistant : undefined}
+        assistant={aiOn && view === 'wysiwyg' && mapOf !== documentId ? assistant : undefined}
       />
       {sharing ? (
         <Suspense fallback={null}>
