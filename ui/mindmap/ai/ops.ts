@@ -39,7 +39,8 @@ function uniqueId(base: string, taken: Set<string>): string {
 }
 
 export interface ChildBatch {
-  parentId: string;
+  /** Null places unlinked nodes around (400, 300) (a map without nodes). */
+  parentId: string | null;
   ideas: NodeIdea[];
   /** Horizontal offset of child i is (i − centre) × 250. */
   centre: number;
@@ -63,19 +64,21 @@ export function addChildren(deps: ToolDeps, batches: ChildBatch[], action: strin
     const edges: CanvasEdge[] = [];
     const type = deps.canvas.edgeType();
     for (const batch of batches) {
-      const parent = byId.get(batch.parentId);
-      if (!parent) continue;
-      parents.push(parent.id);
+      const parent = batch.parentId === null ? null : byId.get(batch.parentId);
+      if (parent === undefined) continue;
+      const origin = parent?.position ?? { x: 400, y: 300 };
+      if (parent) parents.push(parent.id);
       batch.ideas.forEach((idea, i) => {
         const id = uniqueId(batch.idFor(i), taken);
         nodes.push({
           id,
           type: 'mindNode',
-          position: { x: parent.position.x + (i - batch.centre) * 250, y: parent.position.y + 150 },
+          position: { x: origin.x + (i - batch.centre) * 250, y: origin.y + 150 },
           data: { label: idea.label, ...(idea.description && { description: idea.description }) },
-          ...(parent.parentId && { parentId: parent.parentId, extent: 'parent' as const, expandParent: true }),
+          ...(parent?.parentId && { parentId: parent.parentId, extent: 'parent' as const, expandParent: true }),
         });
         created.push(id);
+        if (!parent) return;
         const edgeId = uniqueId(`edge-${parent.id}-${id}`, takenEdges);
         edges.push(styledEdge({ id: edgeId, source: parent.id, target: id, sourceHandle: 'source-bottom', targetHandle: 'target-top', animated: false }, { type, style: 'solid' }));
       });

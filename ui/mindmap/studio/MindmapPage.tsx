@@ -4,6 +4,7 @@ import { workspaceService } from '../../data/workspace-service';
 import { MindmapGenerator } from '../model/MindmapGenerator';
 import { studioSessionStore } from '../model/StudioSessionStore';
 import { readDocumentMarkdown } from './documentBridge';
+import { useMindmapAI } from '../ai/controller';
 
 // The canvas, its library and the layout engine load only when a studio opens.
 const MindmapStudio = lazy(() => import('./MindmapStudio'));
@@ -78,6 +79,7 @@ export default function MindmapPage() {
   const [params] = useSearchParams();
   const navigate = useNavigate();
   const mode = params.get('mode');
+  const ai = useMindmapAI(id ?? 'default');
   const [generating, setGenerating] = useState(Boolean(id) && mode === 'generate');
   const onDone = useState(() => () => {
     setGenerating(false);
@@ -86,7 +88,7 @@ export default function MindmapPage() {
   if (id && generating) return <GenerateView documentId={id} type={params.get('type') ?? 'mindmap'} onDone={onDone} />;
   return (
     <Suspense fallback={<div className="mm-loading">Loading mindmap...</div>}>
-      <MindmapStudio key={id ?? 'default'} documentId={id} documents={workspaceService} />
+      <MindmapStudio key={id ?? 'default'} documentId={id} documents={workspaceService} {...ai} />
     </Suspense>
   );
 }

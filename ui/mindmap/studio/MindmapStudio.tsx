@@ -28,7 +28,7 @@ import { addChild, connect, deleteNodes, groupNodes, styledEdge, type EdgeDefaul
 import { mergeBackIntoDocument, readDocumentMarkdown, saveMindmapToDocument, type StudioDocuments } from './documentBridge';
 import { freshMap, mapFromDocument, mapFromHandoff, mapFromSession, mapFromStudioSession, type InitialMap } from './loadMap';
 import { NODE_COMPONENTS } from './nodes';
-import { NodeOverlayContext, NodeStyleContext, StudioActionsContext, StudioCanvasContext, type LiveMap, type NodeStyleName, type StudioActions, type StudioCanvas } from './StudioContext';
+import { NodeOverlayContext, NodeStyleContext, StudioActionsContext, StudioCanvasContext, StudioMapContext, type LiveMap, type NodeStyleName, type StudioActions, type StudioCanvas } from './StudioContext';
 import { closeMenu, ExportDialog, ShapesPanel, TemplatesDialog } from './StudioPanels';
 import { downloadText, exportFile, nodeForShape, regeneratedMap, restyleEdges } from './studioOps';
 import type { ShapeEntry } from './shapeLibrary';
@@ -296,6 +296,8 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
     [documentId, layout],
   );
 
+  const mapNow = useMemo<LiveMap>(() => ({ title, nodes: nodes as CanvasNode[], edges: edges as CanvasEdge[] }), [title, nodes, edges]);
+
   const onNodesChange = useCallback((changes: NodeChange[]) => setNodes((list) => applyNodeChanges(changes, list)), []);
   const onEdgesChange = useCallback((changes: EdgeChange[]) => setEdges((list) => applyEdgeChanges(changes, list)), []);
   const onConnect = useCallback((c: Connection) => setEdges((list) => connect(list as CanvasEdge[], c, edgeDefaults) as Edge[]), [edgeDefaults]);
@@ -411,6 +413,7 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
 
   return (
     <StudioCanvasContext.Provider value={canvas}>
+    <StudioMapContext.Provider value={mapNow}>
     <NodeOverlayContext.Provider value={nodeOverlay ?? null}>
     <StudioActionsContext.Provider value={actions}>
       <NodeStyleContext.Provider value={nodeStyle}>
@@ -554,6 +557,7 @@ export default function MindmapStudio({ documentId, documents, createEngine = cr
       </NodeStyleContext.Provider>
     </StudioActionsContext.Provider>
     </NodeOverlayContext.Provider>
+    </StudioMapContext.Provider>
     </StudioCanvasContext.Provider>
   );
 }

@@ -56,5 +56,10 @@ export const StudioCanvasContext = createContext<StudioCanvas | null>(null);
 
 export const useStudioCanvas = (): StudioCanvas | null => useContext(StudioCanvasContext);
 
+/** The map of the last render, for views that redraw with it (counts, the node picker). */
+export const StudioMapContext = createContext<LiveMap | null>(null);
+
+export const useStudioMap = (): LiveMap | null => useContext(StudioMapContext);
+
 /** Something drawn above a node (the assistant's proposal); nothing by default. */
 export const NodeOverlayContext = createContext<((nodeId: string) => ReactNode) | null>(null);
