@@ -16,7 +16,7 @@ import { yjsDocumentManager } from '../../data/collab/yjsDocumentManager';
 import type { ReadOnlyInputs, ShareMode } from '../../editor/core/readOnly';
 import { useOptionalWorkspaceData, workspaceService } from '../../data';
 
-// The editor page opens the reader itself; the flow studio shows the workspace's not-available view.
+// The editor page opens the reader itself; "flow" opens the Flow Studio dialog.
 const OPENS = ['mindmap', 'flow'] as const;
 
 // The headings map brings its renderer: loaded when first shown.
@@ -24,6 +24,7 @@ const HeadingsMindmapView = lazy(() => import('../../mindmap/headings/HeadingsMi
 const AIAssistantPanel = lazy(() => import('../../ai/panel/AIAssistantPanel').then((m) => ({ default: m.AIAssistantPanel })));
 const MindmapInsertTools = lazy(() => import('../../mindmap/dialogs/MindmapInsertTools'));
 const ShareDialog = lazy(() => import('../sharing/ShareDialog'));
+const FlowStudioDialog = lazy(() => import('../../flow/dialog/FlowStudioDialog'));
 
 /** The editor page with the user's view preferences; the mind-map and flow views are other routes. */
 export function EditorRoute({ documentId }: { documentId: string }) {
@@ -42,6 +43,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
   const onPreferenceChange: ViewPreferenceChange = useCallback((key, value) => setPreference(key, value as never), [setPreference]);
   // Shown for the document it was opened on only.
   const [mapOf, setMapOf] = useState<string | null>(null);
+  const [flowDialogOf, setFlowDialogOf] = useState<string | null>(null);
   const documents = useOptionalDocumentData()?.documents;
   const title = documents?.find((d) => sameDocument(d.id, documentId))?.title;
   // The editor stays mounted under the map and keeps reporting its headings to the outline store.
@@ -52,6 +54,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
   const onOpen = useCallback(
     (what: 'reader' | 'mindmap' | 'flow') => {
       if (what === 'mindmap') setMapOf(documentId);
+      else if (what === 'flow') setFlowDialogOf(documentId);
       else navigate(`/workspace/doc/${encodeURIComponent(documentId)}/${what}`);
     },
     [navigate, documentId],
@@ -127,6 +130,11 @@ export function EditorRoute({ documentId }: { documentId: string }) {
       {mapOf === documentId ? (
         <Suspense fallback={<div className="page-loading" aria-busy="true" />}>
           <HeadingsMindmapView title={title} readHeadings={readHeadings} onBack={() => setMapOf(null)} />
+        </Suspense>
+      ) : null}
+      {flowDialogOf === documentId ? (
+        <Suspense fallback={null}>
+          <FlowStudioDialog open onOpenChange={(open) => !open && setFlowDialogOf(null)} documentId={documentId} documentTitle={title} />
         </Suspense>
       ) : null}
     </div>
