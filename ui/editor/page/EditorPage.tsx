@@ -15,6 +15,8 @@ import { PresenceList, type PresenceSource } from './PresenceList';
 import { useEditorDialogs } from '../interactions/dialogs/useEditorDialogs';
 import { StatusCounts } from '../interactions/status/StatusCounts';
 import type { ShortcutHandlers } from '../interactions/shortcuts/useWindowShortcuts';
+import { isApplePlatform } from '../interactions/shortcuts/windowShortcuts';
+import { FloatingToolbar } from '../interactions/toolbar/FloatingToolbar';
 import { documentLinkCandidates, installDocumentLinkCandidates } from '../interactions/documentLinks/documentLinkSource';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
@@ -126,6 +128,7 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
           onViewChange={interactions.onViewChange}
         />
       )}
+      {editor && message === null && <FloatingToolbar editor={editor} apple={isApplePlatform()} onAi={keys?.ai} onLink={() => dialogs.open('link')} />}
       {editor && message === null && assistant?.(editor)}
     </div>
   );
