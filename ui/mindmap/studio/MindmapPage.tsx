@@ -5,6 +5,7 @@ import { MindmapGenerator } from '../model/MindmapGenerator';
 import { studioSessionStore } from '../model/StudioSessionStore';
 import { readDocumentMarkdown } from './documentBridge';
 import { useMindmapAI } from '../ai/controller';
+import { PresentationGenerationFlow, type MapForSlides } from '../../presentation/views/GeneratePresentation';
 
 // The canvas, its library and the layout engine load only when a studio opens.
 const MindmapStudio = lazy(() => import('./MindmapStudio'));
@@ -85,10 +86,12 @@ export default function MindmapPage() {
     setGenerating(false);
     navigate({ search: '' }, { replace: true });
   })[0];
+  const [slidesFrom, setSlidesFrom] = useState<MapForSlides | null>(null);
   if (id && generating) return <GenerateView documentId={id} type={params.get('type') ?? 'mindmap'} onDone={onDone} />;
   return (
     <Suspense fallback={<div className="mm-loading">Loading mindmap...</div>}>
-      <MindmapStudio key={id ?? 'default'} documentId={id} documents={workspaceService} {...ai} />
+      <MindmapStudio key={id ?? 'default'} documentId={id} documents={workspaceService} {...ai} onPresentation={setSlidesFrom} />
+      {slidesFrom ? <PresentationGenerationFlow map={slidesFrom} documentId={id} onClose={() => setSlidesFrom(null)} /> : null}
     </Suspense>
   );
 }

@@ -1,6 +1,5 @@
 import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
-import { NotAvailablePage } from '../pages/NotAvailablePage';
 import { NotFoundPage } from '../pages/NotFoundPage';
 import { PreviewPage } from '../pages/PreviewPage';
 import {
@@ -33,6 +32,9 @@ const FlowPage = lazy(() => import('../../flow/studio/FlowPage'));
 const SharePage = lazy(() => import('../sharing/SharePage'));
 const InvitePage = lazy(() => import('../sharing/InvitePage'));
 const WorkspaceInvitePage = lazy(() => import('../sharing/WorkspaceInvitePage'));
+// The slide editor and presenter draw diagrams: on demand only, like the studio.
+const SlideEditorPage = lazy(() => import('../../presentation/views/SlideEditorPage'));
+const PresenterPage = lazy(() => import('../../presentation/views/PresenterPage'));
 
 function documentView(documentId: string, view: string): ReactNode | null {
   return view === 'edit' ? <EditorRoute documentId={documentId} /> : null;
@@ -55,6 +57,22 @@ export function AppRoutes() {
         element={
           <Lazy>
             <MindmapPage />
+          </Lazy>
+        }
+      />
+      <Route
+        path="/workspace/doc/:id/slides"
+        element={
+          <Lazy>
+            <SlideEditorPage />
+          </Lazy>
+        }
+      />
+      <Route
+        path="/workspace/doc/:id/present"
+        element={
+          <Lazy>
+            <PresenterPage />
           </Lazy>
         }
       />
@@ -99,8 +117,22 @@ export function AppRoutes() {
           </Lazy>
         }
       />
-      <Route path="/presentation/:presentationId/edit" element={<NotAvailablePage feature="The presentation editor" />} />
-      <Route path="/presentation/:presentationId/present" element={<NotAvailablePage feature="The presentation player" />} />
+      <Route
+        path="/presentation/:presentationId/edit"
+        element={
+          <Lazy>
+            <SlideEditorPage />
+          </Lazy>
+        }
+      />
+      <Route
+        path="/presentation/:presentationId/present"
+        element={
+          <Lazy>
+            <PresenterPage />
+          </Lazy>
+        }
+      />
       <Route path="/preview" element={<PreviewPage />} />
       <Route
         path="/login"

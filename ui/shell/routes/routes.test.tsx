@@ -128,11 +128,18 @@ describe('route table', () => {
     }
   });
 
-  it.each([
-    ['/presentation/p1/present', 'The presentation player is not available yet'],
-  ])('%s shows a plain "not available yet" state', (path, heading) => {
-    renderAt(path);
-    expect(screen.getByRole('heading', { name: heading })).toBeTruthy();
+  it('the presenter of an unknown deck returns to /workspace; its editor says it was not found', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    try {
+      renderAt('/presentation/p1/present');
+      await waitFor(() => expect(currentPath).toBe('/workspace'), { timeout: 15_000 });
+      expect(errors).toHaveBeenCalledWith('❌ Presentation not found:', 'p1');
+      cleanup();
+      renderAt('/presentation/p1/edit');
+      expect(await screen.findByText('Presentation not found', {}, { timeout: 15_000 })).toBeTruthy();
+    } finally {
+      errors.mockRestore();
+    }
   });
 
   it.each([
