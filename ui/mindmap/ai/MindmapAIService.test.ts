@@ -261,19 +261,22 @@ describe('answers', () => {
         { id: 'k', label: '', parent: 'root' },
         { id: 'x', label: 'Kid', parent: 'nowhere' },
         { id: 'self', label: 'Self', parent: 'self' },
+        { id: 'constructor', label: 'Ctor', parent: 'root' },
       ],
     });
     const { mm } = setup(() => answer);
     const map = await mm.generateMindmapFromPrompt('goal');
-    expect(map.nodes.map((n) => n.label)).toEqual(['Root', 'Twin', 'Bad id', 'Kid', 'Self']);
+    expect(map.nodes.map((n) => n.label)).toEqual(['Root', 'Twin', 'Bad id', 'Kid', 'Self', 'Ctor']);
+    expect(map.nodes[5].id).not.toBe('constructor');
     const [root, twin, bad] = map.nodes;
     expect(root.id).toBe('root');
     expect(twin.id).not.toBe('root');
     expect(bad.id).toMatch(/^node-\d+-[a-z0-9]{9}$/);
-    expect(new Set(map.nodes.map((n) => n.id)).size).toBe(5);
+    expect(new Set(map.nodes.map((n) => n.id)).size).toBe(6);
     expect(map.edges).toEqual([
       { source: 'root', target: twin.id },
       { source: 'root', target: bad.id },
+      { source: 'root', target: map.nodes[5].id },
     ]);
   });
 

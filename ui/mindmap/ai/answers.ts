@@ -18,6 +18,10 @@ export const LIMITS = {
 } as const;
 
 export const AI_ID = /^[A-Za-z0-9_-]{1,64}$/;
+const RESERVED_IDS = new Set(['__proto__', 'constructor', 'prototype']);
+
+/** An id from the model that may name a node: the allowed characters, never a prototype key. */
+export const isUsableAiId = (id: unknown): id is string => typeof id === 'string' && AI_ID.test(id) && !RESERVED_IDS.has(id);
 
 export class InvalidAnswerError extends Error {
   constructor() {
@@ -138,7 +142,7 @@ export function readGoalMap(value: unknown, fresh: () => string): GoalMap {
     if (!isRecord(item)) continue;
     const label = cleanLabel(item.label);
     if (!label) continue;
-    let id = typeof item.id === 'string' && AI_ID.test(item.id) ? item.id : '';
+    let id = isUsableAiId(item.id) ? item.id : '';
     const original = id;
     if (!id || used.has(id)) {
       let candidate = fresh();

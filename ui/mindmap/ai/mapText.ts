@@ -81,8 +81,11 @@ export class MapIndex {
     return out;
   }
 
-  /** One line per node reachable from a root, depth first, two spaces per level. */
+  private structure: string | null = null;
+
+  /** One line per node reachable from a root, depth first, two spaces per level (computed once per index). */
   structureDescription(): string {
+    if (this.structure !== null) return this.structure;
     const lines: string[] = [];
     const visited = new Set<string>();
     const visit = (id: string, depth: number) => {
@@ -94,7 +97,8 @@ export class MapIndex {
       for (const child of this.children.get(id) ?? []) visit(child, depth + 1);
     };
     for (const root of this.roots()) visit(root.id, 0);
-    return lines.join('\n');
+    this.structure = lines.join('\n');
+    return this.structure;
   }
 }
 
