@@ -17,6 +17,7 @@ import { StatusCounts } from '../interactions/status/StatusCounts';
 import type { ShortcutHandlers } from '../interactions/shortcuts/useWindowShortcuts';
 import { isApplePlatform } from '../interactions/shortcuts/windowShortcuts';
 import { FloatingToolbar } from '../interactions/toolbar/FloatingToolbar';
+import { EditorContextMenu } from '../interactions/contextMenu/EditorContextMenu';
 import { documentLinkCandidates, installDocumentLinkCandidates } from '../interactions/documentLinks/documentLinkSource';
 
 // The table menu arrives after the editor: nothing needs it before the first right click.
@@ -126,6 +127,18 @@ function EditorSurface({ documentId, readOnly = {}, views, insertTools, assistan
           menu={(sourceText) => <DocumentOptionsMenu title={title} editor={editor} ydoc={collab.ydoc} sourceText={sourceText} />}
           {...views}
           onViewChange={interactions.onViewChange}
+        />
+      )}
+      {editor && (
+        <EditorContextMenu
+          editor={editor}
+          dialogs={{
+            openLinkDialog: () => dialogs.open('link'),
+            openTableDialog: () => dialogs.open('table'),
+            openDiagramMenu: () => dialogs.open('diagram'),
+            openImageDialog: () => dialogs.open('image'),
+            openMindmapDialog: keys?.mindmap,
+          }}
         />
       )}
       {editor && message === null && <FloatingToolbar editor={editor} apple={isApplePlatform()} onAi={keys?.ai} onLink={() => dialogs.open('link')} />}
