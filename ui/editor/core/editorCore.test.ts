@@ -3,7 +3,9 @@ import 'fake-indexeddb/auto';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import type { Editor, JSONContent } from '@tiptap/core';
+import { Awareness } from 'y-protocols/awareness';
 import { setupTestEditors } from '../testing/editorFixture';
+import { createDocumentEditor } from './createEditor';
 import { startInitialLoad, INIT_MARKDOWN } from './initialLoad';
 import { assignHeadingIds, slugifyHeading } from './headingIds';
 import { readOnlyMessage, READ_ONLY_MESSAGES } from './readOnly';
@@ -162,6 +164,23 @@ describe('remote carets', () => {
     expect(avatar.title).toBe('Ada Lovelace');
     expect(avatar.getAttribute('data-tooltip')).toBe('Ada Lovelace');
     expect(renderCaret({ name: 'x', color: 'red;background:url(x)' }).querySelector('span')!.style.backgroundColor).toBe('rgb(59, 130, 246)');
+  });
+});
+
+describe('carets on a live connection', () => {
+  it('an editor outliving its closed connection is destroyed without touching the gone awareness', () => {
+    const ydoc = new Y.Doc();
+    const awareness = new Awareness(ydoc);
+    let closed = false;
+    const provider = {
+      get awareness() {
+        return closed ? null : awareness;
+      },
+    };
+    const editor = createDocumentEditor({ ydoc, element: document.createElement('div'), editable: true, provider });
+    expect(awareness.getLocalState()).toMatchObject({ user: { name: 'Anonymous' } });
+    closed = true;
+    expect(() => editor.destroy()).not.toThrow();
   });
 });
 

@@ -195,7 +195,10 @@ export function createExtensions(options: ExtensionOptions): AnyExtension[] {
     Collaboration.configure({ document: options.ydoc, field: 'content' }),
   ];
   if (options.provider?.awareness) {
-    extensions.push(CollaborationCaret.configure({ provider: options.provider, user: options.user ?? { name: 'Anonymous', color: '#3b82f6' }, render: renderCaret }));
+    // The caret extension reads `provider.awareness` again when the editor is destroyed; a
+    // closed live connection answers null by then. Hand it the awareness it subscribed to.
+    const provider = { awareness: options.provider.awareness };
+    extensions.push(CollaborationCaret.configure({ provider, user: options.user ?? { name: 'Anonymous', color: '#3b82f6' }, render: renderCaret }));
   }
   extensions.push(SearchAndReplace, EditorInteractions.configure(options.interactions ?? {}));
   return extensions;
