@@ -1,5 +1,5 @@
 import * as Y from 'yjs';
-import type { Hocuspocus } from '@hocuspocus/server';
+import type { Connection, Hocuspocus } from '@hocuspocus/server';
 import type { Storage } from '../storage/storage.js';
 import type { DocumentRow } from '../storage/schema.js';
 import { newId } from '../util/ids.js';
@@ -340,8 +340,25 @@ export class DocumentState {
     for (const [id, doc] of this.hocuspocus.documents) await this.storeLive(id, doc);
   }
 
-  /** Disconnects every live client of a document (access changed or the document is going away). */
+  /**
+   * Disconnects every live client of a document (access changed or the document is going away).
+   * The socket itself is closed, not only the document on it: a client then reconnects and is
+   * authorised afresh, where a document-level close would leave it on an open socket that
+   * neither syncs nor reconnects.
+   */
   evict(id: string): void {
-    this.hocuspocus?.closeConnections(id);
+    const doc = this.hocuspocus?.documents.get(id);
+    if (!doc) return;
+    for (const connection of doc.getConnections()) dropSocket(connection, 4205, 'access-changed');
+  }
+}
+
+/** Closes a connection's document and then its WebSocket, so the client reconnects and re-authenticates. */
+export function dropSocket(connection: Connection, code: number, reason: string): void {
+  connection.close({ code, reason });
+  try {
+    (connection as unknown as { webSocket?: { close(code: number, reason: string): void } }).webSocket?.close(code, reason);
+  } catch {
+    // already closed
   }
 }

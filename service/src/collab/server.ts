@@ -7,6 +7,7 @@ import type { ApiContext } from '../api/context.js';
 import { can, level, LINK_MODES, type Role } from '../api/roles.js';
 import { TokenError } from '../identity/tokens.js';
 import './broadcast.js';
+import { dropSocket } from './documentState.js';
 
 /** Hocuspocus message types a read-only connection may not send: awareness (1) and broadcast stateless (6). */
 const READ_ONLY_DROPPED = new Set([1, 6]);
@@ -195,7 +196,7 @@ export class CollabServer {
   disconnectUser(userId: string): void {
     for (const doc of this.hocuspocus.documents.values()) {
       for (const connection of doc.getConnections()) {
-        if ((connection.context as CollabContext | undefined)?.userId === userId) connection.close({ code: 4401, reason: 'revoked' });
+        if ((connection.context as CollabContext | undefined)?.userId === userId) dropSocket(connection, 4401, 'revoked');
       }
     }
   }

@@ -11,16 +11,19 @@ import { createConnectionFactory } from './liveConnection';
 import { clearShareVisit, visitFor, VISIT_ENDED_EVENT, type VisitEndedDetail } from './shareVisit';
 
 export const ACCESS_LOST_EVENT = 'collab:access-lost';
+const LEAVE_DELAY_MS = 100;
 
 /** A dead link keeps nothing: the visit's keys, its connection and the visitor's copy all go. */
 export async function endVisit(manager: YjsDocumentManager, documentId: string, reason: string, events: EventTarget | null): Promise<void> {
   clearShareVisit();
+  // The page leaves the document first: its editor lets go of the copy before the copy is deleted.
+  events?.dispatchEvent(new CustomEvent<VisitEndedDetail>(VISIT_ENDED_EVENT, { detail: { documentId, reason } }));
+  await new Promise((resolve) => setTimeout(resolve, LEAVE_DELAY_MS));
   try {
     await manager.clearDocumentStorage(documentId);
   } catch (error) {
     console.warn('⚠️ [Collab] Could not delete the visitor copy of', documentId, error);
   }
-  events?.dispatchEvent(new CustomEvent<VisitEndedDetail>(VISIT_ENDED_EVENT, { detail: { documentId, reason } }));
 }
 
 export function installLiveCollaboration(manager: YjsDocumentManager = yjsDocumentManager, websocketUrl = cloudConfig.collaborationUrl): () => void {

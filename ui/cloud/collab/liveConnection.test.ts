@@ -164,6 +164,19 @@ describe('CollaborationConnection', () => {
     }
   });
 
+  it('ends the visit even when closing the provider throws', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { provider, deps, dropped } = setup({ bearer: null, visit });
+    provider.destroy = () => {
+      throw new Error('listener failed');
+    };
+    provider.options.onAuthenticationFailed('revoked');
+    await settle();
+    expect(deps.endVisit).toHaveBeenCalledWith(DOC, 'revoked');
+    expect(dropped()).toBe(1);
+  });
+
   it('a refused member (token accepted, no access) goes local-only without a refresh', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const { provider, deps } = setup();
@@ -184,6 +197,7 @@ describe('CollaborationConnection', () => {
     provider.options.onSyncedChange(true);
     connection.destroy();
     expect(seen).toEqual(['synced', 'closed']);
-    expect(connection.awareness).toBeNull();
+    // Still readable while the editor's caret plugin lets go of it.
+    expect(connection.awareness).toBe(provider.awareness);
   });
 });

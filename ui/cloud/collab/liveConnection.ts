@@ -158,8 +158,9 @@ export class CollaborationConnection implements LiveConnection {
     this.provider.setAwarenessField('user', this.user);
   }
 
+  // Kept after closing: the editor's caret plugin still reads it while it is torn down.
   get awareness(): Awareness | null {
-    return this.closed ? null : this.provider.awareness;
+    return this.provider.awareness;
   }
 
   get state(): ConnectionState {
@@ -225,7 +226,11 @@ export class CollaborationConnection implements LiveConnection {
 
   /** Closes for good and leaves the registry: the document stays local-only until reopened. */
   private drop(): void {
-    this.destroy();
+    try {
+      this.destroy();
+    } catch (error) {
+      console.error('❌ [Collab] Closing the connection failed for', this.request.documentId, error);
+    }
     this.request.drop?.();
   }
 
