@@ -162,7 +162,9 @@ describe('HTTP API', () => {
     expect(wrong.body.detail).toMatch(/email/i);
     const ok = await api(run.apiUrl, 'POST', `/api/v1/workspace-invitations/${token}/accept`, bob.idToken, {});
     expect(ok.body).toMatchObject({ workspace_id: wsId, workspace_name: 'Home base', role: 'editor' });
-    expect((await api(run.apiUrl, 'POST', `/api/v1/workspace-invitations/${token}/accept`, bob.idToken, {})).status).toBe(410);
+    // Accepting again (a reload) answers the same, once.
+    const again = await api(run.apiUrl, 'POST', `/api/v1/workspace-invitations/${token}/accept`, bob.idToken, {});
+    expect({ status: again.status, role: again.body.role }).toEqual({ status: 200, role: 'editor' });
 
     const members = await api(run.apiUrl, 'GET', `/api/v1/workspaces/${wsId}/members`, bob.idToken);
     expect(members.body).toMatchObject({ total: 2, workspace_id: wsId });

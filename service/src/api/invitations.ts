@@ -36,15 +36,35 @@ export function invitationToken(ctx: ApiContext, table: InvitationTable, row: In
   return ctx.minter.mint(KIND[table], row.id);
 }
 
-/** The pending invitation behind a token, addressed to this user; 404 / 403 / 410 otherwise. */
-export async function openInvitation(ctx: ApiContext, table: InvitationTable, token: string, user: UserRow): Promise<InvitationRow> {
+const sameAddress = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
+
+/**
+ * The pending invitation behind a token, addressed to this user; 404 / 403 / 410 otherwise.
+ * With `acceptedToo`, one this user already accepted is returned as well (a repeated accept).
+ */
+export async function openInvitation(ctx: ApiContext, table: InvitationTable, token: string, user: UserRow, acceptedToo = false): Promise<InvitationRow> {
   if (token.length < 20 || token.length > 200) throw notFound('Invitation not found');
   const [row] = await ctx.storage.find(table, { token_hash: TokenMinter.hash(token) });
   if (!row) throw notFound('Invitation not found');
+  if (!sameAddress(row.email, user.email)) throw forbidden(`This invitation was sent to a different email address.`);
+  if (acceptedToo && row.status === 'accepted') return row;
   if (row.status !== 'pending') throw new HttpError(410, `This invitation has already been ${row.status}.`);
   if (row.expires_at <= Date.now()) throw new HttpError(410, 'This invitation has expired.');
-  if (row.email !== user.email) throw forbidden(`This invitation was sent to a different email address.`);
   return row;
+}
+
+/**
+ * Accepts once, idempotently: the first accept closes the invitation (`fresh`); a repeat by
+ * the same account (a reload, a double click, a race with itself) finds it accepted and only
+ * answers. A repeat never grants anything: a member removed since gets no access back.
+ */
+export async function acceptInvitation(ctx: ApiContext, table: InvitationTable, token: string, user: UserRow): Promise<{ row: InvitationRow; fresh: boolean }> {
+  const row = await openInvitation(ctx, table, token, user, true);
+  if (row.status === 'accepted') return { row, fresh: false };
+  if (await ctx.storage.update(table, row.id, { status: 'accepted' }, { status: 'pending' })) return { row, fresh: true };
+  const again = await openInvitation(ctx, table, token, user, true);
+  if (again.status === 'accepted') return { row: again, fresh: false };
+  throw new HttpError(410, 'This invitation has already been used.');
 }
 
 export async function closeInvitation(ctx: ApiContext, table: InvitationTable, row: InvitationRow, status: 'accepted' | 'declined'): Promise<void> {

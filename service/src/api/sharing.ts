@@ -4,7 +4,7 @@ import type { DocumentRow } from '../storage/schema.js';
 import { newId } from '../util/ids.js';
 import { authenticate, type ApiContext } from './context.js';
 import { fullDocument } from './documents.js';
-import { closeInvitation, createInvitation, insertMember, invitationToken, openInvitation } from './invitations.js';
+import { acceptInvitation, closeInvitation, createInvitation, insertMember, invitationToken, openInvitation } from './invitations.js';
 import { presentInvitation, presentShareLink } from './presenters.js';
 import { can, isLinkMode, isRole, level, type Role } from './roles.js';
 import { TokenMinter } from './secrets.js';
@@ -182,13 +182,15 @@ export function sharingRoutes(router: Router, ctx: ApiContext): void {
 
   router.add('POST', '/api/v1/invitations/:token/accept', async (req) => {
     const user = await authenticate(ctx, req);
-    const inv = await openInvitation(ctx, 'document_invitations', req.params.token as string, user);
+    const { row: inv, fresh } = await acceptInvitation(ctx, 'document_invitations', req.params.token as string, user);
     const doc = await ctx.storage.get('documents', inv.target_id);
     if (!doc) throw new HttpError(410, 'The document no longer exists.');
-    await closeInvitation(ctx, 'document_invitations', inv, 'accepted');
-    const current = await ctx.access.directDocumentRole(user.id, doc);
-    if (level(current) < level(inv.role as Role)) await insertMember(ctx, 'document_members', doc.id, user.id, inv.role);
+    if (fresh) {
+      const current = await ctx.access.directDocumentRole(user.id, doc);
+      if (level(current) < level(inv.role as Role)) await insertMember(ctx, 'document_members', doc.id, user.id, inv.role);
+    }
     const role = await ctx.access.documentRole(user.id, doc);
+    if (!role) throw new HttpError(410, 'This invitation has already been used.');
     return { status: 200, body: { document_id: doc.id, role, title: doc.title } };
   });
 

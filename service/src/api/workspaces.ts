@@ -4,7 +4,7 @@ import type { WorkspaceRow } from '../storage/schema.js';
 import { DuplicateError } from '../storage/storage.js';
 import { isUuid, newId } from '../util/ids.js';
 import { authenticate, type ApiContext } from './context.js';
-import { closeInvitation, createInvitation, insertMember, invitationToken, openInvitation } from './invitations.js';
+import { acceptInvitation, closeInvitation, createInvitation, insertMember, invitationToken, openInvitation } from './invitations.js';
 import { presentInvitation, presentUser, presentWorkspace } from './presenters.js';
 import { can, isRole, level, type Role } from './roles.js';
 import { emailList, text } from './validate.js';
@@ -230,13 +230,15 @@ export function workspaceRoutes(router: Router, ctx: ApiContext): void {
 
   router.add('POST', '/api/v1/workspace-invitations/:token/accept', async (req) => {
     const user = await authenticate(ctx, req);
-    const inv = await openInvitation(ctx, 'workspace_invitations', req.params.token as string, user);
+    const { row: inv, fresh } = await acceptInvitation(ctx, 'workspace_invitations', req.params.token as string, user);
     const ws = await ctx.storage.get('workspaces', inv.target_id);
     if (!ws) throw new HttpError(410, 'The workspace no longer exists.');
-    await closeInvitation(ctx, 'workspace_invitations', inv, 'accepted');
-    const current = await ctx.access.workspaceRole(user.id, ws);
-    if (level(current) < level(inv.role as Role)) await insertMember(ctx, 'workspace_members', ws.id, user.id, inv.role);
+    if (fresh) {
+      const current = await ctx.access.workspaceRole(user.id, ws);
+      if (level(current) < level(inv.role as Role)) await insertMember(ctx, 'workspace_members', ws.id, user.id, inv.role);
+    }
     const role = await ctx.access.workspaceRole(user.id, ws);
+    if (!role) throw new HttpError(410, 'This invitation has already been used.');
     return { status: 200, body: { workspace_id: ws.id, workspace_name: ws.name, role, workspace: presentWorkspace(ws, role) } };
   });
 
