@@ -142,5 +142,5 @@ export const SlashCommand = Extension.create<SlashCommandOptions>({
 
 /** The open slash menu's element in a page, for the keyboard and tests. */
 export function openSlashMenu(root: ParentNode = document): HTMLElement | null {
-  return root.querySelector('.slash-menu:not([hidden])');
+  return root.querySelector('.slash-menu:not([hidden]):not(.document-link-menu)');
 }
