@@ -1,6 +1,7 @@
 import { lazy, Suspense, useState, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import { BrainCircuit, Network } from 'lucide-react';
+import { AIDiagramGenerate } from '../ai/AIDiagramGenerate';
 
 // The dialogs bring the converter and the diagram renderer: loaded when first opened.
 const DiagramsMindmapsDialog = lazy(() => import('./DiagramsMindmapsDialog'));
@@ -10,14 +11,16 @@ export interface MindmapInsertToolsProps {
   editor: Editor;
   documentId?: string;
   documentTitle?: string;
-  /** Seam for the assistant's generation (both dialogs); absent until the assistant is built. */
-  aiGenerate?: ReactNode;
+  /** The assistant's generation in each dialog; the assistant's own unless a caller gives another. */
+  aiGenerate?: (props: { editor: Editor; dialog: 'generator' | 'diagrams'; close(): void }) => ReactNode;
 }
+
+const assistantGenerate: NonNullable<MindmapInsertToolsProps['aiGenerate']> = (props) => <AIDiagramGenerate {...props} />;
 
 type Open = 'diagrams' | 'generator' | null;
 
 /** The insert toolbar's mind-map buttons and their dialogs. */
-export function MindmapInsertTools({ editor, documentId, documentTitle, aiGenerate }: MindmapInsertToolsProps) {
+export function MindmapInsertTools({ editor, documentId, documentTitle, aiGenerate = assistantGenerate }: MindmapInsertToolsProps) {
   const [open, setOpen] = useState<Open>(null);
   const [used, setUsed] = useState<ReadonlySet<Exclude<Open, null>>>(new Set());
   const show = (name: Exclude<Open, null>) => {
@@ -34,9 +37,9 @@ export function MindmapInsertTools({ editor, documentId, documentTitle, aiGenera
         <BrainCircuit aria-hidden />
       </button>
       <Suspense fallback={null}>
-        {used.has('diagrams') && <DiagramsMindmapsDialog open={open === 'diagrams'} onOpenChange={change('diagrams')} editor={editor} documentId={documentId} aiGenerate={aiGenerate} />}
+        {used.has('diagrams') && <DiagramsMindmapsDialog open={open === 'diagrams'} onOpenChange={change('diagrams')} editor={editor} documentId={documentId} aiGenerate={aiGenerate({ editor, dialog: 'diagrams', close: () => setOpen(null) })} />}
         {used.has('generator') && (
-          <MindmapGeneratorDialog open={open === 'generator'} onOpenChange={change('generator')} editor={editor} documentId={documentId} documentTitle={documentTitle} aiGenerate={aiGenerate} />
+          <MindmapGeneratorDialog open={open === 'generator'} onOpenChange={change('generator')} editor={editor} documentId={documentId} documentTitle={documentTitle} aiGenerate={aiGenerate({ editor, dialog: 'generator', close: () => setOpen(null) })} />
         )}
       </Suspense>
     </>
