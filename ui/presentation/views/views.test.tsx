@@ -151,7 +151,6 @@ describe('hostile stored decks', () => {
   it('stay inert: no script, no javascript: picture, no url() in any style', async () => {
     const hostile = {
       title: '<img src=x onerror=window.__pwned=1>',
-      __proto__: { polluted: true },
       theme: { name: 'X', colors: { primary: 'red;background:url(https://evil.example/p)', background: 'url(https://evil.example/b)' }, fonts: { heading: "x'); background: url(https://evil.example/f" } },
       slides: [
         {
@@ -163,7 +162,9 @@ describe('hostile stored decks', () => {
         ...Array.from({ length: 9_999 }, (_, i) => ({ layout: 'content', content: { title: `S${i}` } })),
       ],
     };
-    localStorage.setItem('presentation-p1', JSON.stringify(hostile));
+    const text = JSON.stringify(hostile).replace('{"title":', '{"__proto__":{"polluted":true},"title":');
+    expect(text).toContain('"__proto__":{"polluted":true}');
+    localStorage.setItem('presentation-p1', text);
     renderAt('/presentation/p1/edit');
     await screen.findByRole('navigation', { name: 'Slides' });
     expect(document.querySelectorAll('.deck-slide-entry')).toHaveLength(200);
