@@ -5,6 +5,7 @@ import { ArrowLeft, FolderSearch, Trash2 } from 'lucide-react';
 import { toast } from 'sonner';
 import { StatePanel } from '../components/StatePanel';
 import { useLibrary } from '../library/library';
+import { WorkspaceMembersSection } from '../sharing/WorkspaceMembersSection';
 
 const ICONS = ['📝', '📁', '💼', '📚', '🧠', '🚀', '🎨', '🔬', '💡', '🏠'];
 
@@ -127,6 +128,8 @@ export default function WorkspaceSettingsPage() {
             </div>
           </div>
         </section>
+
+        {workspace.cloudId ? <WorkspaceMembersSection workspaceId={workspace.id} /> : null}
 
         <section className="settings-section">
           <div className="settings-section-head">
