@@ -38,12 +38,13 @@ const sidebarButton = (page: Page, name: string) => page.locator('.sb-root').get
 
 const documentIdOf = (page: Page) => decodeURIComponent(new URL(page.url()).pathname.split('/')[3]);
 
-/** Creates an empty document from the sidebar and waits for its editor. */
+/** Creates a blank document from the sidebar's "New Document" dialog and waits for its editor. */
 export async function createDocument(page: Page, title: string): Promise<string> {
   const before = page.url();
   await sidebarButton(page, 'New document').click();
-  await page.getByRole('dialog').getByLabel('Title').fill(title);
-  await page.getByRole('dialog').getByRole('button', { name: 'Create', exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: 'New Document' });
+  await dialog.getByLabel('Document name (optional)').fill(title);
+  await dialog.getByRole('button', { name: 'Create Document', exact: true }).click();
   await page.waitForURL((url) => url.toString() !== before && /\/workspace\/doc\/[^/]+\/edit$/.test(url.pathname), { timeout: LONG });
   await editableEditor(page).waitFor({ timeout: LONG });
   return documentIdOf(page);

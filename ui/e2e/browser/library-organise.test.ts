@@ -59,8 +59,9 @@ async function newFolder(page: Page, name: string, parent?: string) {
 async function newDocument(page: Page, title: string): Promise<string> {
   const before = page.url();
   await sidebar(page).getByRole('button', { name: 'New document' }).click();
-  await page.getByRole('dialog').getByLabel('Title').fill(title);
-  await page.getByRole('dialog').getByRole('button', { name: 'Create', exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: 'New Document' });
+  await dialog.getByLabel('Document name (optional)').fill(title);
+  await dialog.getByRole('button', { name: 'Create Document', exact: true }).click();
   await page.waitForURL((url) => url.toString() !== before && /\/workspace\/doc\/[^/]+\/edit$/.test(url.pathname));
   return decodeURIComponent(new URL(page.url()).pathname.split('/')[3]);
 }

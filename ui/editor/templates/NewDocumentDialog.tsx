@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import * as Dialog from '@radix-ui/react-dialog';
 import { toast } from 'sonner';
+import { FormDialog } from '../dialog/FormDialog';
 import type { TemplateEntry } from './catalogue';
 import { templateLibrary, type TemplateLibrary } from './library';
 import { CREATE_FAILED, dialogTemplates, planNewDocument, type NewDocumentChoice } from './newDocument';
@@ -72,57 +72,36 @@ export function NewDocumentDialog({ open, folderName, inFolder, library = templa
   );
 
   return (
-    <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog-content newdoc-dialog" aria-describedby={undefined}>
-          <Dialog.Title className="dialog-title">{title}</Dialog.Title>
-          <form
-            onSubmit={(event) => {
-              event.preventDefault();
-              void submit();
-            }}
-          >
-            <input
-              className="input"
-              autoFocus
-              placeholder="Document name (optional)"
-              aria-label="Document name (optional)"
-              maxLength={30}
-              value={name}
-              onChange={(e) => setName(e.target.value)}
-            />
-            <button type="button" role="option" aria-selected={choice.kind === 'blank'} className="newdoc-template newdoc-blank" onClick={() => setChoice({ kind: 'blank' })}>
-              <span className="newdoc-icon" aria-hidden>
-                📝
-              </span>
-              <span className="newdoc-text">
-                <span className="newdoc-name">Document</span>
-                <span className="muted">Write with markdown</span>
-              </span>
-            </button>
-            <input className="input" placeholder="Search templates..." aria-label="Search templates..." value={query} onChange={(e) => setQuery(e.target.value)} onKeyDown={(e) => e.key === 'Enter' && e.preventDefault()} />
-            <div className="newdoc-list" role="listbox" aria-label="Templates">
-              {lists.recent.length > 0 && (
-                <>
-                  <p className="newdoc-heading">Recent</p>
-                  {lists.recent.map(entry)}
-                  <p className="newdoc-heading">All templates</p>
-                </>
-              )}
-              {lists.all.length === 0 ? <p className="muted newdoc-empty">No templates found</p> : lists.all.map(entry)}
-            </div>
-            <div className="dialog-actions">
-              <Dialog.Close className="btn btn-secondary" type="button">
-                Cancel
-              </Dialog.Close>
-              <button className="btn btn-primary" type="submit" disabled={busy}>
-                Create Document
-              </button>
-            </div>
-          </form>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <FormDialog open={open} title={title} className="newdoc-dialog" submitLabel="Create Document" busy={busy} onSubmit={() => void submit()} onClose={onClose}>
+      <input
+        className="input"
+        autoFocus
+        placeholder="Document name (optional)"
+        aria-label="Document name (optional)"
+        maxLength={30}
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+      />
+      <button type="button" role="option" aria-selected={choice.kind === 'blank'} className="newdoc-template newdoc-blank" onClick={() => setChoice({ kind: 'blank' })}>
+        <span className="newdoc-icon" aria-hidden>
+          📝
+        </span>
+        <span className="newdoc-text">
+          <span className="newdoc-name">Document</span>
+          <span className="muted">Write with markdown</span>
+        </span>
+      </button>
+      <input className="input" placeholder="Search templates..." aria-label="Search templates..." value={query} onChange={(e) => setQuery(e.target.value)} onKeyDown={(e) => e.key === 'Enter' && e.preventDefault()} />
+      <div className="newdoc-list" role="listbox" aria-label="Templates">
+        {lists.recent.length > 0 && (
+          <>
+            <p className="newdoc-heading">Recent</p>
+            {lists.recent.map(entry)}
+            <p className="newdoc-heading">All templates</p>
+          </>
+        )}
+        {lists.all.length === 0 ? <p className="muted newdoc-empty">No templates found</p> : lists.all.map(entry)}
+      </div>
+    </FormDialog>
   );
 }

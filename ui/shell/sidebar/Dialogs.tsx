@@ -1,6 +1,6 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState } from 'react';
 import * as AlertDialog from '@radix-ui/react-alert-dialog';
-import * as Dialog from '@radix-ui/react-dialog';
+import { FormDialog } from '../../editor/dialog/FormDialog';
 
 export interface NameDialogProps {
   open: boolean;
@@ -13,11 +13,10 @@ export interface NameDialogProps {
   validate?: (value: string) => string | null;
   onSubmit(value: string): Promise<void> | void;
   onClose(): void;
-  children?: ReactNode;
 }
 
 // A dialog with one name field: Enter submits, Escape closes, focus starts in the field.
-export function NameDialog({ open, title, label, initial = '', submitLabel, maxLength, validate, onSubmit, onClose, children }: NameDialogProps) {
+export function NameDialog({ open, title, label, initial = '', submitLabel, maxLength, validate, onSubmit, onClose }: NameDialogProps) {
   const [value, setValue] = useState(initial);
   const [message, setMessage] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -42,49 +41,27 @@ export function NameDialog({ open, title, label, initial = '', submitLabel, maxL
   };
 
   return (
-    <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog-content sb-dialog" aria-describedby={undefined}>
-          <Dialog.Title className="dialog-title">{title}</Dialog.Title>
-          <form
-            onSubmit={(event) => {
-              event.preventDefault();
-              void submit();
-            }}
-          >
-            <label className="field">
-              <span className="field-label">{label}</span>
-              <input
-                className="input"
-                autoFocus
-                value={value}
-                maxLength={maxLength}
-                aria-invalid={!!message}
-                onChange={(event) => {
-                  setValue(event.target.value);
-                  if (message) setMessage(null);
-                }}
-              />
-            </label>
-            {message && (
-              <p className="sb-field-error" role="alert">
-                {message}
-              </p>
-            )}
-            {children}
-            <div className="dialog-actions">
-              <Dialog.Close className="btn btn-secondary" type="button">
-                Cancel
-              </Dialog.Close>
-              <button className="btn btn-primary" type="submit" disabled={busy}>
-                {submitLabel}
-              </button>
-            </div>
-          </form>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <FormDialog open={open} title={title} className="sb-dialog" submitLabel={submitLabel} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
+      <label className="field">
+        <span className="field-label">{label}</span>
+        <input
+          className="input"
+          autoFocus
+          value={value}
+          maxLength={maxLength}
+          aria-invalid={!!message}
+          onChange={(event) => {
+            setValue(event.target.value);
+            if (message) setMessage(null);
+          }}
+        />
+      </label>
+      {message && (
+        <p className="sb-field-error" role="alert">
+          {message}
+        </p>
+      )}
+    </FormDialog>
   );
 }
 

@@ -14,6 +14,7 @@ import { workspaceService } from '../../data/workspace-service';
 import { useLibrary } from '../library/library';
 import { documentPath, parseWorkspacePath } from '../workspace/homeModel';
 import { ImportButton } from '../workspace/FileImport';
+import { NewDocumentDialog } from '../../editor/templates/NewDocumentDialog';
 import { ConfirmDialog, NameDialog } from './Dialogs';
 import { DocumentSyncItems, SyncAllButton, SyncModeToggle } from './SyncControls';
 import { useWorkspaceData } from '../../data/workspace-context';
@@ -21,11 +22,9 @@ import {
   PAGE_SIZE,
   ROOT_FOLDER_LABEL,
   SIDEBAR_ITEM_TYPE,
-  UNTITLED_DOCUMENT,
   documentIcon,
   filterDocuments,
   folderDeleteMessage,
-  initialContent,
   isWithin,
   plural,
   showMoreLabel,
@@ -86,7 +85,6 @@ function SidebarContent() {
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   const [newDocumentIn, setNewDocumentIn] = useState<{ folderId: string | null } | null>(null);
-  const [newDocumentType, setNewDocumentType] = useState<'markdown' | 'mindmap'>('markdown');
   const [newFolderIn, setNewFolderIn] = useState<{ parentId: string | null } | null>(null);
   const [renamingDocument, setRenamingDocument] = useState<DocumentView | null>(null);
   const [renamingFolder, setRenamingFolder] = useState<SidebarFolder | null>(null);
@@ -401,33 +399,18 @@ function SidebarContent() {
         )}
       </div>
 
-      <NameDialog
+      <NewDocumentDialog
         open={!!newDocumentIn}
-        title="New document"
-        label="Title"
-        submitLabel="Create"
-        maxLength={30}
+        inFolder={!!newDocumentIn?.folderId}
+        folderName={newDocumentIn?.folderId ? (folderList.getFolder(newDocumentIn.folderId)?.name ?? null) : null}
         onClose={() => setNewDocumentIn(null)}
-        onSubmit={async (value) => {
-          const title = sanitizeEntryName(value) || UNTITLED_DOCUMENT;
-          try {
-            const doc = await createDocument(newDocumentType, title, initialContent(newDocumentType, title), newDocumentIn?.folderId ?? null);
-            if (newDocumentIn?.folderId) setExpanded((current) => new Set(current).add(newDocumentIn.folderId as string));
-            navigate(documentPath(doc));
-          } catch (error) {
-            toast.error('Failed to create document', { description: error instanceof Error ? error.message : undefined });
-          }
+        create={async (title, content) => {
+          const folderId = newDocumentIn?.folderId ?? null;
+          const doc = await createDocument('markdown', title, content, folderId);
+          if (folderId) setExpanded((current) => new Set(current).add(folderId));
+          navigate(documentPath(doc));
         }}
-      >
-        <div className="sb-type" role="radiogroup" aria-label="Document type">
-          {(['markdown', 'mindmap'] as const).map((type) => (
-            <label key={type} className="sb-type-option">
-              <input type="radio" name="sb-doc-type" checked={newDocumentType === type} onChange={() => setNewDocumentType(type)} />
-              {documentIcon(type)} {type === 'markdown' ? 'Document' : 'Mind map'}
-            </label>
-          ))}
-        </div>
-      </NameDialog>
+      />
 
       <NameDialog
         open={!!newFolderIn}

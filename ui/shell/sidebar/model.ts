@@ -6,7 +6,6 @@ import type { DocumentView, FolderView } from '../../data/records';
 export const SIDEBAR_ITEM_TYPE = 'application/x-quorvel-sidebar-item';
 export const PAGE_SIZE = 20;
 export const RECENT_LIMIT = 10;
-export const UNTITLED_DOCUMENT = 'Untitled Document';
 export const ROOT_FOLDER_LABEL = 'Root (no folder)';
 
 export type SidebarFilter = 'all' | 'recent' | 'starred';
@@ -84,12 +83,4 @@ export function isWithin(folderId: string | null, ancestorId: string, folders: P
 
 export function documentIcon(type: string): string {
   return type === 'presentation' ? '📊' : type === 'mindmap' ? '🧠' : '📄';
-}
-
-// Initial content of a document created from the sidebar, by type.
-export function initialContent(type: 'markdown' | 'mindmap', title: string): string {
-  if (type === 'mindmap') {
-    return JSON.stringify({ nodes: [{ id: '1', type: 'mindNode', data: { label: title }, position: { x: 500, y: 300 } }], edges: [] });
-  }
-  return `# ${title}\n\n`;
 }

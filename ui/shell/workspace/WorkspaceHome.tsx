@@ -16,6 +16,7 @@ import {
   X,
 } from 'lucide-react';
 import { toast } from 'sonner';
+import { NewDocumentDialog } from '../../editor/templates/NewDocumentDialog';
 import { useLibrary, type LibraryDocument, type LibraryDocumentType } from '../library/library';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import {
@@ -77,6 +78,9 @@ export function WorkspaceHome({ templates = [], collections = [], collection = n
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [creating, setCreating] = useState<LibraryDocumentType | null>(null);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  // With no workspace to create in, the blank actions offer the "New Document" dialog instead.
+  const noWorkspace = library.ready && !library.workspace;
 
   const chips = useMemo(() => folderChips(library.documents, library.folders), [library.documents, library.folders]);
   const activeChip = chips.some((c) => c.id === chip) ? chip : ALL_CHIP;
@@ -99,11 +103,13 @@ export function WorkspaceHome({ templates = [], collections = [], collection = n
     navigate(documentPath(doc));
   };
 
+  const chipFolderId = activeChip !== ALL_CHIP && activeChip !== 'unfiled' ? activeChip : null;
+
   const create = async (type: LibraryDocumentType) => {
     setCreating(type);
     try {
       const title = NEW_DOCUMENT_TITLES[type];
-      const folderId = activeChip !== ALL_CHIP && activeChip !== 'unfiled' ? activeChip : null;
+      const folderId = chipFolderId;
       const created = await library.createDocument(type, title, initialContent(type, title), folderId);
       navigate(documentPath({ id: created.id, type }));
     } catch (error) {
@@ -189,8 +195,8 @@ export function WorkspaceHome({ templates = [], collections = [], collection = n
                 key={type}
                 className="start-tile"
                 data-type={type}
-                onClick={() => create(type)}
-                disabled={creating !== null || !library.workspace}
+                onClick={() => (noWorkspace ? setDialogOpen(true) : void create(type))}
+                disabled={creating !== null || !library.ready}
               >
                 <span className="start-icon">
                   <Icon />
@@ -342,6 +348,15 @@ export function WorkspaceHome({ templates = [], collections = [], collection = n
           </AlertDialog.Content>
         </AlertDialog.Portal>
       </AlertDialog.Root>
+
+      <NewDocumentDialog
+        open={dialogOpen}
+        onClose={() => setDialogOpen(false)}
+        create={async (title, content) => {
+          const created = await library.createDocument('markdown', title, content, chipFolderId);
+          navigate(documentPath({ id: created.id, type: 'markdown' }));
+        }}
+      />
     </div>
   );
 }

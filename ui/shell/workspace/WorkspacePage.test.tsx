@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { toast } from 'sonner';
 import { MemoryRouter } from 'react-router-dom';
 import { LibraryContext, UNAVAILABLE_LIBRARY, type Library } from '../library/library';
 import { EditorErrorBoundary, SidebarErrorBoundary } from '../errors/ErrorBoundaries';
@@ -21,10 +22,10 @@ const library: Library = {
   ],
 };
 
-function renderPage(width: number, path = '/workspace') {
+function renderPage(width: number, path = '/workspace', value: Library = library) {
   Object.defineProperty(window, 'innerWidth', { configurable: true, value: width });
   return render(
-    <LibraryContext.Provider value={library}>
+    <LibraryContext.Provider value={value}>
       <MemoryRouter initialEntries={[path]}>
         <WorkspacePage />
       </MemoryRouter>
@@ -69,6 +70,31 @@ describe('workspace page', () => {
     renderPage(1400, '/workspace/doc/doc_a/edit');
     expect(screen.getByRole('heading', { name: 'The editor is not available yet' })).toBeTruthy();
     expect(screen.getByText('Zeta')).toBeTruthy();
+  });
+});
+
+describe('blank-document actions of the home page', () => {
+  const tile = (label: string) => screen.getAllByRole('button').find((b) => b.classList.contains('start-tile') && b.querySelector('.start-label')!.textContent === label)!;
+
+  it('create at once in a workspace, without a dialog', async () => {
+    const createDocument = vi.fn(async () => ({ id: 'doc_new' }));
+    renderPage(1400, '/workspace', { ...library, createDocument });
+    fireEvent.click(tile('Document'));
+    await waitFor(() => expect(createDocument).toHaveBeenCalledWith('markdown', 'Untitled Document', '# Untitled Document\n\n', null));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it.each(['Document', 'Mind Map', 'Presentation'])('without a workspace, "%s" opens the "New Document" dialog, which keeps open on failure', async (label) => {
+    const createDocument = vi.fn(async () => Promise.reject(new Error('No workspace to create in')));
+    renderPage(1400, '/workspace', { ...library, workspace: null, documents: [], folders: [], createDocument });
+    fireEvent.click(tile(label));
+    const dialog = await screen.findByRole('dialog');
+    expect(within(dialog).getByText('New Document')).toBeTruthy();
+    fireEvent.change(within(dialog).getByLabelText('Document name (optional)'), { target: { value: 'Draft' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Create Document' }));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('No workspace to create in'));
+    expect(createDocument).toHaveBeenCalledWith('markdown', 'Draft', '# Draft\n\n', null);
+    expect(screen.getByRole('dialog')).toBeTruthy();
   });
 });
 
