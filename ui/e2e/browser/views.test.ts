@@ -147,9 +147,13 @@ describe('view modes', () => {
     await createDocument(page, 'Outline');
     const panel = page.getByRole('region', { name: 'Document Outline' });
     await panel.getByText('1 heading · 1 item').waitFor({ timeout: LONG });
+    await expect.poll(() => panel.getAttribute('data-view'), { timeout: LONG }).toBe('wysiwyg');
     await viewButton(page, 'Markdown').click();
+    // The workspace page hears of every view change.
+    await expect.poll(() => panel.getAttribute('data-view'), { timeout: LONG }).toBe('markdown');
     await source(page).fill('Only a paragraph, no headings.');
     await viewButton(page, 'Visual').click();
+    await expect.poll(() => panel.getAttribute('data-view'), { timeout: LONG }).toBe('wysiwyg');
     await panel.getByText('No Structure').waitFor({ timeout: LONG });
     await panel.getByText('Add structure to see the outline').waitFor({ timeout: LONG });
     await panel.getByRole('button', { name: '## Heading 2' }).click();
@@ -186,6 +190,21 @@ describe('view modes', () => {
     const panel = page.getByRole('region', { name: 'Document Outline' });
     await panel.getByRole('button', { name: 'Decision log', exact: true }).waitFor({ timeout: LONG });
     await page.screenshot({ path: path.join(ARTIFACTS, 'views-template.png') });
+
+    // The sidebar's "New Document" dialog: a searched template, named by the user.
+    const before = page.url();
+    await page.locator('.sb-root').getByRole('button', { name: 'New document' }).click();
+    const dialog = page.getByRole('dialog', { name: 'New Document' });
+    await dialog.getByLabel('Document name (optional)').fill('Retro: week 50');
+    await dialog.getByLabel('Search templates...').fill('agile');
+    expect(await dialog.getByRole('option').locator('.newdoc-name').allTextContents()).toEqual(['Document', 'Daily Standup', 'Sprint Planning', 'Sprint Retrospective']);
+    await dialog.getByRole('option', { name: /Sprint Retrospective/ }).click();
+    await dialog.getByRole('button', { name: 'Create Document' }).click();
+    await page.waitForURL((url) => url.toString() !== before && /\/workspace\/doc\/[^/]+\/edit$/.test(url.pathname), { timeout: LONG });
+    await dialog.waitFor({ state: 'detached', timeout: LONG });
+    await page.locator('.sb-doc-row .sb-name', { hasText: 'Retro- week 50' }).waitFor({ timeout: LONG });
+    expect(await editableEditor(page).locator('h2').count()).toBeGreaterThan(1);
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem('kavrinel_recent_templates')))!)).toEqual(['retrospective', 'meeting-notes']);
     expect(errors).toEqual([]);
   }, 600000);
 });
