@@ -14,6 +14,7 @@ import { workspaceService } from '../../data/workspace-service';
 import { useLibrary } from '../library/library';
 import { documentPath, parseWorkspacePath } from '../workspace/homeModel';
 import { ImportButton } from '../workspace/FileImport';
+import { DownloadsButton } from '../workspace/DownloadsPanel';
 import { NewDocumentDialog } from '../../editor/templates/NewDocumentDialog';
 import { ConfirmDialog, NameDialog } from './Dialogs';
 import { DocumentSyncItems, SyncAllButton, SyncModeToggle } from './SyncControls';
@@ -338,6 +339,7 @@ function SidebarContent() {
           <FolderPlus aria-hidden />
         </button>
         <ImportButton />
+        <DownloadsButton />
         <SyncAllButton workspaceId={currentWorkspace?.id ?? null} onDone={() => void refreshDocuments()} />
         <SyncModeToggle />
       </div>
