@@ -58,6 +58,7 @@ platform::CspHosts csp_hosts() {
       .region = app::settings::kRegion,
       .user_pool_id = app::settings::kUserPoolId,
   });
+  hosts.dictionary_address = platform::dictionary_address(app::settings::kDictionaryUrl);
   return hosts;
 }
 

@@ -142,6 +142,10 @@ std::vector<std::string> cloud_addresses(const CloudSettings& settings) {
   return {api, settings.collaboration_url.empty() ? "ws://localhost:1234" : settings.collaboration_url, identity};
 }
 
+std::string dictionary_address(std::string_view setting) {
+  return setting.empty() ? std::string("https://api.dictionaryapi.dev") : std::string(setting);
+}
+
 std::optional<std::string> connect_source(std::string_view address) {
   auto origin = origin_of(address);
   if (!origin) return std::nullopt;
@@ -200,7 +204,9 @@ std::string build_content_security_policy(const CspHosts& hosts) {
   // Listed even when a pattern above covers them: a deployment whose service lives
   // elsewhere still works, and the policy shows where the interface really goes.
   std::vector<std::string> listed;
-  for (const auto& address : hosts.cloud_addresses) {
+  std::vector<std::string> addresses = hosts.cloud_addresses;
+  if (!hosts.dictionary_address.empty()) addresses.push_back(hosts.dictionary_address);
+  for (const auto& address : addresses) {
     const auto source = connect_source(address);
     if (!source || std::find(listed.begin(), listed.end(), *source) != listed.end()) continue;
     listed.push_back(*source);

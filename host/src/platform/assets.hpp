@@ -81,6 +81,9 @@ struct CspHosts {
   // The cloud addresses the interface was built with (see cloud_addresses): each
   // one's origin is allowed as it is, whatever the domains above say.
   std::vector<std::string> cloud_addresses;
+  // The dictionary service the reader asks for word definitions (see
+  // dictionary_address), allowed by its origin in the same way.
+  std::string dictionary_address;
 };
 
 // CloudSettings are the interface's own cloud build settings; an empty value means
@@ -97,6 +100,10 @@ struct CloudSettings {
 // the API base, the collaboration socket and the identity endpoint, derived the way
 // the interface derives them.
 std::vector<std::string> cloud_addresses(const CloudSettings& settings);
+
+// dictionary_address answers the dictionary service an interface built with
+// `setting` asks by default: the setting, or the interface's own default when empty.
+std::string dictionary_address(std::string_view setting);
 
 // connect_source answers the source expression that allows `address`'s origin
 // ("https://api.example.com:8443"). Nothing for an address that is not http, https,

@@ -152,6 +152,31 @@ TEST(ContentSecurityPolicyTest, ConnectSourceAllowsOnlyPlainOrigins) {
   for (const auto& c : cases) EXPECT_EQ(connect_source(c.address), c.source) << c.address;
 }
 
+TEST(ContentSecurityPolicyTest, DictionaryServiceIsListedByOriginWithTheSameChecks) {
+  EXPECT_EQ(dictionary_address(""), "https://api.dictionaryapi.dev");
+  EXPECT_EQ(dictionary_address("http://127.0.0.1:9555/lookup"), "http://127.0.0.1:9555/lookup");
+
+  CspHosts hosts;
+  hosts.service_domain = "quorvel.example";
+  hosts.cloud_domain = "cloud.example";
+  hosts.cloud_cdn_domain = "cdn.example";
+  hosts.cloud_addresses = {"https://api.elsewhere.example"};
+  hosts.dictionary_address = dictionary_address("");
+  EXPECT_THAT(build_content_security_policy(hosts),
+              HasSubstr(" https://api.elsewhere.example https://api.dictionaryapi.dev; default-src"));
+
+  hosts.dictionary_address = "https://words.example:8443/api/v2/entries/en/";
+  EXPECT_THAT(build_content_security_policy(hosts), HasSubstr(" https://words.example:8443; default-src"));
+
+  // A setting cannot widen the policy.
+  for (const char* hostile : {"https://*.example", "https://words.example; script-src *", "javascript:alert(1)"}) {
+    hosts.dictionary_address = hostile;
+    const std::string policy = build_content_security_policy(hosts);
+    EXPECT_THAT(policy, HasSubstr(" https://api.elsewhere.example; default-src")) << hostile;
+    EXPECT_EQ(policy.find("script-src *"), std::string::npos) << hostile;
+  }
+}
+
 TEST(ContentSecurityPolicyTest, CloudAddressesFollowTheInterfaceDefaults) {
   using Addresses = std::vector<std::string>;
   EXPECT_EQ(cloud_addresses({}),

@@ -45,6 +45,11 @@ export interface UserPreferences {
   defaultModel: string;
 }
 
+// The build's dictionary service (VITE_QUORVEL_DICTIONARY_URL); the desktop window's
+// connect-src is built from the same setting, so the two agree.
+const DEFAULT_DICTIONARY_HOST =
+  (import.meta as { env?: Record<string, string | undefined> }).env?.VITE_QUORVEL_DICTIONARY_URL || 'https://api.dictionaryapi.dev';
+
 export const DEFAULT_PREFERENCES: Readonly<UserPreferences> = Object.freeze({
   theme: 'system',
   fontSize: 'medium',
@@ -65,7 +70,7 @@ export const DEFAULT_PREFERENCES: Readonly<UserPreferences> = Object.freeze({
   spellCheck: true,
   loadRemoteImages: true,
   dictionaryLookup: true,
-  dictionaryHost: 'https://api.dictionaryapi.dev',
+  dictionaryHost: DEFAULT_DICTIONARY_HOST,
   autoComplete: true,
   mdColorTheme: 'default',
   defaultViewMode: 'wysiwyg',
