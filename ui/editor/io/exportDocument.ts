@@ -40,7 +40,12 @@ export function inlineAssetsInMarkdown(markdown: string, ydoc: Y.Doc | null | un
 
 /** Hands a finished file to the browser's download. */
 export function downloadFile(content: string, type: string, fileName: string): void {
-  const url = URL.createObjectURL(new Blob([content], { type }));
+  downloadBlob(new Blob([content], { type }), fileName);
+}
+
+/** Hands finished bytes to the browser's download under `fileName`. */
+export function downloadBlob(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;
   link.download = fileName;

@@ -36,7 +36,8 @@ export function normalizedMarkdown(markdown: string): string {
   return editorJsonToMarkdown(node.toJSON() as EditorNode).replace(/\r\n?/g, '\n');
 }
 
-function loaded(entry: { isInitialized: boolean; indexeddbProvider: { whenSynced: Promise<unknown> } }): Promise<boolean> {
+/** Whether a document's stored state has loaded, waiting at most LOAD_WAIT_MS for it. */
+export function loaded(entry: { isInitialized: boolean; indexeddbProvider: { whenSynced: Promise<unknown> } }): Promise<boolean> {
   if (entry.isInitialized) return Promise.resolve(true);
   return new Promise((resolve) => {
     const timer = setTimeout(() => resolve(false), LOAD_WAIT_MS);

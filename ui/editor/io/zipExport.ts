@@ -12,12 +12,11 @@ import { yjsDocumentManager } from '../../data/collab/yjsDocumentManager';
 import { base64ToBinary, editorJsonToMarkdown, htmlToMarkdown, yjsToEditorJson, CONTENT_FRAGMENT } from '../../markdown';
 import { ASSET_SCHEME } from '../core/assets';
 import { inlineAsset, UNTITLED_EXPORT } from './exportDocument';
+import { loaded } from './reimport';
 import type { Notify } from './importFlow';
 
 export const SELECTED_FILES = 'Selected_Files';
 export const NO_DOCUMENTS = 'No documents found in this folder';
-/** How long a document's stored state may take to load before its record's text is used. */
-export const LOAD_WAIT_MS = 10_000;
 
 export interface ZipDocument {
   id: string;
@@ -190,23 +189,6 @@ export interface MarkdownSourceDeps {
   /** The service's copy of a document, for a signed-in user whose record holds no state. */
   fetchRemote?: (serviceId: string) => Promise<{ content?: string | null; yjs_state_b64?: string | null } | null>;
   signedIn?: boolean;
-}
-
-function loaded(entry: { isInitialized: boolean; indexeddbProvider: { whenSynced: Promise<unknown> } }): Promise<boolean> {
-  if (entry.isInitialized) return Promise.resolve(true);
-  return new Promise((resolve) => {
-    const timer = setTimeout(() => resolve(false), LOAD_WAIT_MS);
-    entry.indexeddbProvider.whenSynced.then(
-      () => {
-        clearTimeout(timer);
-        resolve(true);
-      },
-      () => {
-        clearTimeout(timer);
-        resolve(false);
-      },
-    );
-  });
 }
 
 /** The pictures a Markdown text refers to, when the document holds them well formed. */

@@ -10,27 +10,12 @@ import { authService } from '../../cloud/auth-service';
 import { useOptionalDocumentData } from '../../data/documents/DocumentDataProvider';
 import { useFolderList } from '../../data/folders/useFolderList';
 import { useWorkspaceData } from '../../data/workspace-context';
+import { downloadBlob } from '../../editor/io/exportDocument';
 import type { Notify } from '../../editor/io/importFlow';
 import { exportZip, type ZipDocument, type ZipFolder, type ZipScope } from '../../editor/io/zipExport';
 import './downloads.css';
 
 const notify: Notify = (kind, title) => void toast[kind](title);
-
-function downloadBlob(blob: Blob, fileName: string): void {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.rel = 'noopener';
-  link.style.display = 'none';
-  document.body.appendChild(link);
-  try {
-    link.click();
-  } finally {
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 1000);
-  }
-}
 
 const FORMATS = [
   { id: 'markdown', label: 'Markdown', soon: false },
