@@ -203,6 +203,7 @@ describe('view modes', () => {
     await page.waitForURL((url) => url.toString() !== before && /\/workspace\/doc\/[^/]+\/edit$/.test(url.pathname), { timeout: LONG });
     await dialog.waitFor({ state: 'detached', timeout: LONG });
     await page.locator('.sb-doc-row .sb-name', { hasText: 'Retro- week 50' }).waitFor({ timeout: LONG });
+    await editableEditor(page).locator('h1', { hasText: 'Sprint Retrospective' }).waitFor({ timeout: LONG });
     expect(await editableEditor(page).locator('h2').count()).toBeGreaterThan(1);
     expect(JSON.parse((await page.evaluate(() => localStorage.getItem('kavrinel_recent_templates')))!)).toEqual(['retrospective', 'meeting-notes']);
     expect(errors).toEqual([]);
