@@ -147,13 +147,9 @@ describe('view modes', () => {
     await createDocument(page, 'Outline');
     const panel = page.getByRole('region', { name: 'Document Outline' });
     await panel.getByText('1 heading · 1 item').waitFor({ timeout: LONG });
-    await expect.poll(() => panel.getAttribute('data-view'), { timeout: LONG }).toBe('wysiwyg');
     await viewButton(page, 'Markdown').click();
-    // The workspace page hears of every view change.
-    await expect.poll(() => panel.getAttribute('data-view'), { timeout: LONG }).toBe('markdown');
     await source(page).fill('Only a paragraph, no headings.');
     await viewButton(page, 'Visual').click();
-    await expect.poll(() => panel.getAttribute('data-view'), { timeout: LONG }).toBe('wysiwyg');
     await panel.getByText('No Structure').waitFor({ timeout: LONG });
     await panel.getByText('Add structure to see the outline').waitFor({ timeout: LONG });
     await panel.getByRole('button', { name: '## Heading 2' }).click();

@@ -6,8 +6,8 @@ import { sameDocument } from '../../data/tabs/tabStore';
 import { entriesOfHeadingLines } from '../../mindmap/headings/outlineText';
 import { LazyEditorPage } from '../../editor/page/LazyEditorPage';
 import type { ViewPreferenceChange } from '../../editor/views/preferences';
-import type { DocumentView } from '../../editor/views/viewModes';
 import type { OutlineBridge } from '../../editor/views/useOutline';
+import type { DocumentView } from '../../editor/views/viewModes';
 import { usePreferencesStore } from '../preferences/preferencesStore';
 import { useOutlineStore } from '../workspace/outlineStore';
 import { aiService } from '../../ai';
@@ -94,14 +94,6 @@ export function EditorRoute({ documentId }: { documentId: string }) {
   const aiOn = usePreferencesStore((s) => s.aiProvider !== 'none');
   // The assistant edits the rich text, so it shows only while the rich text alone is shown.
   const [view, setView] = useState<DocumentView | null>(null);
-  // The workspace's outline follows the view the page shows too.
-  const onViewChange = useCallback(
-    (next: DocumentView) => {
-      setView(next);
-      useOutlineStore.getState().setView(documentId, next);
-    },
-    [documentId],
-  );
   const workspaceId = useOptionalWorkspaceData()?.currentWorkspace?.id ?? null;
   const assistant = useCallback(
     (editor: Editor) => (
@@ -125,7 +117,7 @@ export function EditorRoute({ documentId }: { documentId: string }) {
           outline,
           title,
           lookup,
-          onViewChange,
+          onViewChange: setView,
         }}
         insertTools={insertTools}
         assistant={aiOn && view === 'wysiwyg' && mapOf !== documentId ? assistant : undefined}

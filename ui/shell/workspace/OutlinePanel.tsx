@@ -13,7 +13,6 @@ export function OutlinePanel({ documentId, fallback }: { documentId: string; fal
   const active = useOutlineStore((s) => (s.documentId === documentId ? s.active : null));
   const navigate = useOutlineStore((s) => (s.documentId === documentId ? s.navigate : null));
   const addHeading = useOutlineStore((s) => (s.documentId === documentId ? s.addHeading : null));
-  const view = useOutlineStore((s) => (s.documentId === documentId ? s.view : null));
   // The stored content stands in only until the editor has reported its headings.
   const input = stored !== null ? stored.join('\n') : (fallback ?? '');
   const [text, setText] = useState(input);
@@ -44,7 +43,7 @@ export function OutlinePanel({ documentId, fallback }: { documentId: string; fal
     });
 
   return (
-    <section className="outline-panel" aria-label="Document Outline" data-view={view ?? undefined}>
+    <section className="outline-panel" aria-label="Document Outline">
       <header className="outline-header">
         <span className="outline-title">Document Outline</span>
         {items.length > 0 && <span className="outline-summary">{outlineSummary(items.length, shown.length)}</span>}
