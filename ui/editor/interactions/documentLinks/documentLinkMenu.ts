@@ -1,9 +1,9 @@
 import { Extension, type Editor, type Range } from '@tiptap/core';
 import { PluginKey } from '@tiptap/pm/state';
-import { Suggestion, exitSuggestion, type SuggestionKeyDownProps, type SuggestionMatch, type SuggestionProps, type Trigger } from '@tiptap/suggestion';
+import { Suggestion, type SuggestionMatch, type SuggestionProps, type Trigger } from '@tiptap/suggestion';
 import type { LinkCandidate } from './linkCandidates';
 import '../slash/slashMenu.css';
-import { isKeptByOpenMenu } from '../shortcuts/menuKeys';
+import { suggestionMenuRenderer } from '../slash/menuRenderer';
 
 export const documentLinkKey = new PluginKey('documentLinkMenu');
 
@@ -149,31 +149,7 @@ export const DocumentLinkSuggestion = Extension.create<DocumentLinkMenuOptions>(
         findSuggestionMatch: findDocumentLinkQuery,
         items: ({ query }) => candidates(query),
         command: ({ editor, range, props }: { editor: Editor; range: Range; props: LinkCandidate }) => insertDocumentLink(editor, range, props),
-        render: () => {
-          let menu: DocumentLinkMenu | null = null;
-          return {
-            onStart: (props) => {
-              menu = new DocumentLinkMenu();
-              (options.container?.() ?? document.body).append(menu.element);
-              menu.update(props);
-            },
-            onUpdate: (props) => menu?.update(props),
-            onKeyDown: ({ event, view }: SuggestionKeyDownProps) => {
-              if (!menu) return false;
-              // Taken (and so marked handled) without effect: window listeners leave handled keys alone.
-              if (isKeptByOpenMenu(event)) return true;
-              if (event.key === 'Escape') {
-                exitSuggestion(view, documentLinkKey);
-                return true;
-              }
-              return menu.keyDown(event);
-            },
-            onExit: () => {
-              menu?.element.remove();
-              menu = null;
-            },
-          };
-        },
+        render: suggestionMenuRenderer(() => new DocumentLinkMenu(), documentLinkKey, options.container),
       }),
     ];
   },

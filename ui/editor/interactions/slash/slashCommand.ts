@@ -1,9 +1,9 @@
 import { Extension, type Editor, type Range } from '@tiptap/core';
 import { PluginKey } from '@tiptap/pm/state';
-import { Suggestion, exitSuggestion, type SuggestionKeyDownProps, type SuggestionProps } from '@tiptap/suggestion';
+import { Suggestion, type SuggestionProps } from '@tiptap/suggestion';
 import { filterSlashItems, runSlashItem, slashItems, type SlashDialogs, type SlashItem } from './slashItems';
 import './slashMenu.css';
-import { isKeptByOpenMenu } from '../shortcuts/menuKeys';
+import { suggestionMenuRenderer } from './menuRenderer';
 
 export const slashKey = new PluginKey('slashCommand');
 
@@ -110,31 +110,7 @@ export const SlashCommand = Extension.create<SlashCommandOptions>({
         },
         items: ({ query }) => filterSlashItems(all, query),
         command: ({ editor, range, props }: { editor: Editor; range: Range; props: SlashItem }) => runSlashItem(editor, range, props),
-        render: () => {
-          let menu: SlashMenu | null = null;
-          return {
-            onStart: (props) => {
-              menu = new SlashMenu();
-              (options.container?.() ?? document.body).append(menu.element);
-              menu.update(props);
-            },
-            onUpdate: (props) => menu?.update(props),
-            onKeyDown: ({ event, view }: SuggestionKeyDownProps) => {
-              if (!menu) return false;
-              // Taken (and so marked handled) without effect: window listeners leave handled keys alone.
-              if (isKeptByOpenMenu(event)) return true;
-              if (event.key === 'Escape') {
-                exitSuggestion(view, slashKey);
-                return true;
-              }
-              return menu.keyDown(event);
-            },
-            onExit: () => {
-              menu?.element.remove();
-              menu = null;
-            },
-          };
-        },
+        render: suggestionMenuRenderer(() => new SlashMenu(), slashKey, options.container),
       }),
     ];
   },
